@@ -1,0 +1,118 @@
+// coiltool: the coil designer's command-line companion for scripts and batch work.
+#include "cli/coiltool.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "designer/coil_set.h"
+
+int cmd_field(const std::vector<std::string>& args);
+int cmd_stats(const std::vector<std::string>& args);
+
+namespace {
+
+const CoilToolCommand COMMANDS[] = {
+    {"field", "field COILS [--from Z0] [--to Z1] [--samples N]\n"
+              "      On-axis field: one line per sample, z<TAB>Bz (m, T), z from Z0 to Z1\n"
+              "      inclusive (defaults -1.5, 3.5, 1001 samples). A repeat line in the coil\n"
+              "      file gives the field of the repeated structure.",
+     cmd_field},
+    {"stats", "stats COILS\n"
+              "      One line per coil: current density (A/mm^2), volume (m^3), copper power (W),\n"
+              "      B_infty (T) and hoop stress (MPa), tab-separated under a header line.",
+     cmd_stats},
+};
+
+void print_usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: coiltool COMMAND ARGS...\n"
+                 "Command-line companion of the coil designer. Coil files use the designer's\n"
+                 "format (coils.txt): a header line, then R_in R_out Z_left Z_right J per line\n"
+                 "(m, A/m^2), and an optional line \"repeat N P\".\n\ncommands:\n");
+    for (const CoilToolCommand& c : COMMANDS) std::fprintf(out, "  %s\n", c.synopsis);
+    std::fprintf(out, "  --help\n      This text.\n\nExit status: 0 on success, 2 on bad arguments or unreadable files.\n");
+}
+
+}  // namespace
+
+int usage_error(const char* message) {
+    if (message) std::fprintf(stderr, "coiltool: %s\n", message);
+    print_usage(stderr);
+    return EXIT_USAGE;
+}
+
+bool parse_real(const std::string& text, double* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text.c_str(), &end);
+    if (*end != 0 || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
+bool parse_int(const std::string& text, long* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != 0 || errno == ERANGE) return false;
+    *value = v;
+    return true;
+}
+
+bool load_coils_for_tool(const std::string& path) {
+    FILE* probe = std::fopen(path.c_str(), "rb");
+    if (!probe) {
+        std::fprintf(stderr, "coiltool: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::fclose(probe);
+    load_coil_file(path.c_str());
+    return true;
+}
+
+int parse_axis_option(const std::vector<std::string>& args, size_t* i, AxisRange* range) {
+    const std::string& a = args[*i];
+    if (a != "--from" && a != "--to" && a != "--samples") return 0;
+    if (*i + 1 >= args.size()) {
+        usage_error((a + " needs a value").c_str());
+        return -1;
+    }
+    const std::string& v = args[++*i];
+    bool ok;
+    if (a == "--samples") {
+        long n = 0;
+        ok = parse_int(v, &n) && n >= 1 && n <= 100000000;
+        if (ok) range->samples = n;
+    } else {
+        ok = parse_real(v, a == "--from" ? &range->z0 : &range->z1);
+    }
+    if (!ok) {
+        usage_error(("bad value for " + a + ": " + v).c_str());
+        return -1;
+    }
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage_error("no command given");
+    std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        print_usage(stdout);
+        return 0;
+    }
+    std::vector<std::string> args(argv + 2, argv + argc);
+    for (const std::string& a : args)
+        if (a == "--help") {
+            print_usage(stdout);
+            return 0;
+        }
+    coil_set_init();
+    for (const CoilToolCommand& c : COMMANDS)
+        if (name == c.name) return c.run(args);
+    return usage_error(("unknown command: " + name).c_str());
+}

@@ -1,0 +1,37 @@
+// Shared pieces of coiltool's subcommands.
+#pragma once
+#include <string>
+#include <vector>
+
+// Exit status for bad arguments and for files that cannot be read.
+constexpr int EXIT_USAGE = 2;
+
+// A subcommand: its name, a one-line synopsis for the usage text, and its entry
+// point, which receives the arguments after the subcommand's name.
+struct CoilToolCommand {
+    const char* name;
+    const char* synopsis;
+    int (*run)(const std::vector<std::string>& args);
+};
+
+// Prints the usage text to stderr and returns EXIT_USAGE.
+int usage_error(const char* message);
+
+// Parses a real or an integer option value; false for garbage, trailing text or a
+// non-finite real.
+bool parse_real(const std::string& text, double* value);
+bool parse_int(const std::string& text, long* value);
+
+// Loads a coil file into the coil set as the designer's Ctrl+L does, but fails with a
+// message naming the file and the reason when it cannot be opened.
+bool load_coils_for_tool(const std::string& path);
+
+// Options shared by the commands that sample the axis: --from, --to, --samples.
+struct AxisRange {
+    double z0 = -1.5;
+    double z1 = 3.5;
+    long samples = 1001;
+};
+// Consumes --from/--to/--samples at args[*i] (advancing *i); returns 1 when consumed,
+// 0 when args[*i] is not one of them, -1 on a bad value (message printed).
+int parse_axis_option(const std::vector<std::string>& args, size_t* i, AxisRange* range);
