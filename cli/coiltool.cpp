@@ -11,6 +11,9 @@
 
 int cmd_field(const std::vector<std::string>& args);
 int cmd_stats(const std::vector<std::string>& args);
+int cmd_transmission(const std::vector<std::string>& args);
+int cmd_offaxis(const std::vector<std::string>& args);
+int cmd_optimise(const std::vector<std::string>& args);
 
 namespace {
 
@@ -24,6 +27,29 @@ const CoilToolCommand COMMANDS[] = {
               "      One line per coil: current density (A/mm^2), volume (m^3), copper power (W),\n"
               "      B_infty (T) and hoop stress (MPa), tab-separated under a header line.",
      cmd_stats},
+    {"offaxis", "offaxis COILS --r R[,R...] [--from Z0] [--to Z1] [--samples N]\n"
+                "      Off-axis field as the designer's field plot computes it: the on-axis field\n"
+                "      approximated over [Z0, Z1] (degree 8, tolerance 1e-6 T), expanded to each\n"
+                "      radius R (m). One line per sample and radius: z<TAB>r<TAB>Bz<TAB>Br (m, T);\n"
+                "      0 0 where the expansion does not converge (inside a winding).",
+     cmd_offaxis},
+    {"optimise", "optimise COILS GOAL --mark I:ATTR[,ATTR...] [--mark ...] [--steps K] [--from Z0]\n"
+                 "         [--to Z1] [--factor F] [-o OUT]\n"
+                 "      Marks attributes (Z_left Z_right R_in R_out J) of coil I (0 = first coil of\n"
+                 "      the file), runs K optimiser steps (default 1) toward the goal file over\n"
+                 "      [Z0, Z1] (default -1.5, 3.5) with step factor F (default 1) and writes the\n"
+                 "      coil file to OUT (default standard output). Prints \"before<TAB>S\" and\n"
+                 "      \"after<TAB>S\", S the sum of squared deviations over the 250 samples (T^2),\n"
+                 "      to standard output with -o, else to standard error.",
+     cmd_optimise},
+    {"transmission", "transmission COILS PARTICLES [--from Z0] [--to Z1]\n"
+                     "      Tracks every pion of a particle data file through the coils' field as the\n"
+                     "      designer's counting mode does, over the view Z0 to Z1 (m; defaults -1.5, 3.5)\n"
+                     "      at the step of a 1151-pixel-wide window, and prints the weighted transmitted\n"
+                     "      fraction \"P (+/- E) % transmission\", the counts of transmitted, lost and other\n"
+                     "      pions, and the tracking time. Loading messages go to stderr; records with\n"
+                     "      unknown particle codes are skipped. Exit status 1 when no pion has weight.",
+     cmd_transmission},
 };
 
 void print_usage(FILE* out) {

@@ -1,0 +1,65 @@
+// coiltool offaxis: the field off the axis, from the approximation of the on-axis
+// field that the designer builds each frame.
+#include <cstdio>
+
+#include "cli/coiltool.h"
+#include "field/off_axis_field.h"
+#include "field/onaxis_field.h"
+
+namespace {
+
+// A comma-separated list of radii (m), each finite and >= 0; false on anything else.
+bool parse_radii(const std::string& text, std::vector<double>* radii) {
+    size_t start = 0;
+    for (;;) {
+        size_t comma = text.find(',', start);
+        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        double r;
+        if (!parse_real(item, &r) || r < 0) return false;
+        radii->push_back(r);
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+int cmd_offaxis(const std::vector<std::string>& args) {
+    AxisRange range;
+    std::string path;
+    std::vector<double> radii;
+    for (size_t i = 0; i < args.size(); i++) {
+        int r = parse_axis_option(args, &i, &range);
+        if (r < 0) return EXIT_USAGE;
+        if (r > 0) continue;
+        if (args[i] == "--r") {
+            if (i + 1 >= args.size()) return usage_error("--r needs a value");
+            if (!parse_radii(args[++i], &radii))
+                return usage_error(("bad radius list for --r (finite radii >= 0, comma-separated): " + args[i]).c_str());
+            continue;
+        }
+        if (!path.empty() || args[i].rfind("--", 0) == 0) return usage_error(("unexpected argument: " + args[i]).c_str());
+        path = args[i];
+    }
+    if (path.empty()) return usage_error("offaxis needs a coil file");
+    if (radii.empty()) return usage_error("offaxis needs --r R[,R...]");
+    if (!(range.z0 < range.z1)) return usage_error("offaxis needs --from below --to");
+    if (!load_coils_for_tool(path)) return EXIT_USAGE;
+
+    // As the designer's frame: the repeated structure expanded, then the approximation
+    // of its on-axis field over the range.
+    expand_repeat_cell();
+    build_frame_field_approx(range.z0, range.z1);
+    for (long s = 0; s < range.samples; s++) {
+        double z = range.samples == 1 ? range.z0
+                                      : range.z0 + (range.z1 - range.z0) * double(s) / double(range.samples - 1);
+        for (double r : radii) {
+            double bz, br;
+            off_axis_field(frame_field_approx, z, r, bz, br);
+            std::printf("%.10g\t%.10g\t%.10g\t%.10g\n", z, r, bz, br);
+        }
+    }
+    release_frame_field_approx();
+    restore_repeat_cell();
+    return 0;
+}

@@ -1,0 +1,148 @@
+// coiltool optimise: runs optimiser steps on marked coil attributes toward a goal file
+// and writes the resulting coil file.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "cli/coiltool.h"
+#include "designer/goal_curve.h"
+#include "field/optimiser.h"
+
+namespace {
+
+constexpr long MAX_STEPS = 1000000;
+
+// Marks are collected before the coil file is known, then applied to it.
+struct Mark {
+    long coil;
+    uint8_t bits;
+};
+
+// "I:ATTR[,ATTR...]" with attribute names as in the coil file; the message says what is wrong.
+bool parse_mark(const std::string& text, Mark* mark, std::string* message) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos || !parse_int(text.substr(0, colon), &mark->coil)) {
+        *message = "bad --mark (expected COIL:ATTR[,ATTR...], COIL the coil's index in the file): " + text;
+        return false;
+    }
+    mark->bits = 0;
+    size_t start = colon + 1;
+    for (;;) {
+        size_t comma = text.find(',', start);
+        std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int p = 0;
+        while (p < COIL_PARAM_COUNT && name != COIL_PARAM_NAMES[p]) p++;
+        if (p == COIL_PARAM_COUNT) {
+            *message = "unknown attribute \"" + name + "\" in --mark " + text + " (known: Z_left, Z_right, R_in, R_out, J)";
+            return false;
+        }
+        mark->bits |= uint8_t(1u << p);
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+// Copies the coil set, as the coil file writer formats it, to standard output.
+bool write_coils_to_stdout() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/coiltool.XXXXXX";
+    if (!mkdtemp(dir.data())) {
+        std::fprintf(stderr, "coiltool: cannot create a temporary directory: %s\n", std::strerror(errno));
+        return false;
+    }
+    std::string file = dir + "/coils.txt";
+    std::string reason;
+    bool ok = save_coil_file(file.c_str(), &reason);
+    if (ok) {
+        FILE* in = std::fopen(file.c_str(), "rb");
+        ok = in != nullptr;
+        char buffer[4096];
+        size_t n;
+        while (in && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = ok && std::fwrite(buffer, 1, n, stdout) == n;
+        if (in) std::fclose(in);
+        ok = ok && std::fflush(stdout) == 0;
+        if (!ok) reason = "cannot write standard output";
+    }
+    std::remove(file.c_str());
+    rmdir(dir.c_str());
+    if (!ok) std::fprintf(stderr, "coiltool: %s\n", reason.c_str());
+    return ok;
+}
+
+}  // namespace
+
+int cmd_optimise(const std::vector<std::string>& args) {
+    AxisRange range;
+    long steps = 1;
+    double factor = 1.0;
+    std::string out_path;
+    std::vector<std::string> files;
+    std::vector<Mark> marks;
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string& a = args[i];
+        if (a == "--samples") return usage_error("optimise always samples 250 points; --samples is not an option of it");
+        int r = parse_axis_option(args, &i, &range);
+        if (r < 0) return EXIT_USAGE;
+        if (r > 0) continue;
+        if (a == "--mark" || a == "--steps" || a == "--factor" || a == "-o") {
+            if (i + 1 >= args.size()) return usage_error((a + " needs a value").c_str());
+            const std::string& v = args[++i];
+            if (a == "--mark") {
+                Mark m;
+                std::string message;
+                if (!parse_mark(v, &m, &message)) return usage_error(message.c_str());
+                marks.push_back(m);
+            } else if (a == "--steps") {
+                if (!parse_int(v, &steps) || steps < 0 || steps > MAX_STEPS)
+                    return usage_error(("bad value for --steps (0 to 1000000): " + v).c_str());
+            } else if (a == "--factor") {
+                if (!parse_real(v, &factor)) return usage_error(("bad value for --factor: " + v).c_str());
+            } else {
+                out_path = v;
+            }
+            continue;
+        }
+        if (a.rfind("--", 0) == 0 || files.size() == 2) return usage_error(("unexpected argument: " + a).c_str());
+        files.push_back(a);
+    }
+    if (files.size() != 2) return usage_error("optimise needs a coil file and a goal file");
+    if (marks.empty()) return usage_error("optimise needs at least one --mark COIL:ATTR[,ATTR...]");
+    if (!(range.z0 < range.z1)) return usage_error("optimise needs --from below --to");
+
+    FILE* probe = std::fopen(files[1].c_str(), "rb");
+    if (!probe) {
+        std::fprintf(stderr, "coiltool: cannot open goal file %s: %s\n", files[1].c_str(), std::strerror(errno));
+        return EXIT_USAGE;
+    }
+    std::fclose(probe);
+    if (!load_coils_for_tool(files[0])) return EXIT_USAGE;
+    for (const Mark& m : marks) {
+        if (m.coil < 0 || m.coil >= long(coil_set.count)) {
+            std::fprintf(stderr, "coiltool: coil index %ld out of range: %s has %u coil(s)\n", m.coil, files[0].c_str(),
+                         coil_set.count);
+            return EXIT_USAGE;
+        }
+        coils()[m.coil].optimise_mask |= m.bits;
+    }
+    GoalCurve goal = read_goal_curve(files[1].c_str());
+
+    // The sums go with the coil file's output kept clean: to standard output when the
+    // coil file goes to OUT, to standard error when it goes to standard output.
+    FILE* report = out_path.empty() ? stderr : stdout;
+    std::fprintf(report, "before\t%.10g\n", optimise_residual_sum(goal, range.z0, range.z1));
+    for (long s = 0; s < steps; s++) optimise_step(goal, range.z0, range.z1, factor);
+    std::fprintf(report, "after\t%.10g\n", optimise_residual_sum(goal, range.z0, range.z1));
+    goal_curve_release(goal);
+
+    if (out_path.empty()) return write_coils_to_stdout() ? 0 : 1;
+    std::string reason;
+    if (!save_coil_file(out_path.c_str(), &reason)) {
+        std::fprintf(stderr, "coiltool: cannot save %s: %s\n", out_path.c_str(), reason.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,113 @@
+#include "designer/graph.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "designer/draw_helpers.h"
+#include "designer/view.h"
+#include "field/onaxis_field.h"
+#include "shell/blend.h"
+#include "shell/draw2d.h"
+#include "shell/input.h"
+#include "shell/window.h"
+#include "text/font.h"
+#include "text/draw_text.h"
+#include "util/numbers.h"
+
+namespace {
+
+// Samples of the field and error curves are taken every W / 1000 pixels (every pixel
+// on narrower screens).
+int32_t sample_step() {
+    int32_t d = screen_width / 1000;
+    return d < 1 ? 1 : d;
+}
+
+double z_at_pixel(int32_t x) { return (x - view_xc()) / px_per_m + z_centre; }
+
+int32_t graph_y(double b, double mag = 1) { return saturate_pixel(view_yc() - b_scale * b * mag); }
+
+void draw_cross(int32_t x, int32_t y, uint32_t colour) {
+    draw_line(x - 3.0, y, x + 3.0, y, colour);
+    draw_line(x, y - 3.0, x, y + 3.0, colour);
+}
+
+}  // namespace
+
+void draw_goal_curve(const GoalCurve& goal, double zc, double scale, double bs) {
+    auto points = goal_points(goal);
+    if (points.empty()) return;
+    std::vector<double> xy;
+    xy.reserve(points.size() * 2);
+    for (size_t i = points.size(); i-- > 0;) {
+        xy.push_back(view_xc() + (points[i].z - zc) * scale);
+        xy.push_back(view_yc() - bs * points[i].B);
+    }
+    draw_line_strip_rgb(xy.data(), int(points.size()), 0.5f, 0.5f, 0.0f);
+}
+
+void draw_on_axis_graph(const GoalCurve& goal) {
+    if (key_pressed('8')) b_scale /= 2;
+    if (key_pressed('9')) b_scale *= 2;
+    if (key_pressed('6')) error_mag = max_int(1, error_mag / 2);
+    if (key_pressed('7') && error_mag < MAX_ERROR_MAG) error_mag *= 2;
+
+    const int32_t W = screen_width, H = screen_height, yc = view_yc();
+    const int32_t mx = mouse_x;
+    blend_line(mx, 0, mx, H, 0x000080);
+    blend_line(0, yc, W, yc, 0x404040);
+
+    const int32_t d = sample_step();
+    bool have_previous = false;
+    int32_t px = 0, py = 0;
+    for (int32_t x = 0; x < W; x += d) {
+        int32_t y = graph_y(coil_set_field(z_at_pixel(x)));
+        if (have_previous) draw_line(px, py, x, y, 0xffa000);
+        px = x, py = y, have_previous = true;
+    }
+
+    // Field readout at the mouse.
+    const int32_t fh = line_height;
+    double zm = z_under_mouse();
+    double bm = coil_set_field(zm);
+    int32_t y = graph_y(bm);
+    draw_cross(mx, y, 0xffffff);
+    char text[128];
+    std::snprintf(text, sizeof text, "%lg T", bm);
+    int32_t w = text_width(text);
+    draw_text(mx - fh / 2 - w, max_int(0, y - fh / 2), 0, text, 0xffff00);
+    std::snprintf(text, sizeof text, "z = %lg m", zm);
+    draw_text(mx + 2, 0, 0, text, 0x808080);
+
+    if (goal.count < 1) return;
+    set_font("small");
+    draw_goal_curve(goal, z_centre, px_per_m, b_scale);
+
+    have_previous = false;
+    for (int32_t x = 0; x < W; x += d) {
+        double z = z_at_pixel(x);
+        double e = coil_set_field(z) - goal_at(goal, z);
+        if (std::fabs(e) < 1e99) {
+            int32_t ey = graph_y(e, error_mag);
+            if (have_previous) draw_line(px, py, x, ey, 0xc00000);
+            px = x, py = ey, have_previous = true;
+        } else {
+            have_previous = false;
+        }
+    }
+
+    double g = goal_at(goal, zm);
+    if (std::fabs(g) < 1e99) {
+        double e = bm - g;
+        int32_t ey = graph_y(e, error_mag);
+        draw_cross(mx, ey, 0xff8080);
+        std::snprintf(text, sizeof text, "%+.4lg T\n%+.4lg%%", e, 100 * e / g);
+        draw_text(mx + line_height / 2, max_int(0, ey - line_height), 0, text, 0xc00000);
+    }
+    if (error_mag > 1) {
+        std::snprintf(text, sizeof text, "Error x%d", error_mag);
+        draw_text(W - text_width("Error x9999"), yc, 0, text, 0xc00000);
+    }
+    set_font("normal");
+}

@@ -1,0 +1,190 @@
+// Sections: state; start-up; the coil file keys; the two coil passes; the frame; main.
+#include "designer/main_loop.h"
+
+#include <cstdio>
+#include <string>
+
+#include "designer/coil_display.h"
+#include "designer/coil_editing.h"
+#include "designer/coil_set.h"
+#include "designer/field_plot.h"
+#include "designer/graph.h"
+#include "designer/help.h"
+#include "designer/view.h"
+#include "field/chebapprox.h"
+#include "field/off_axis_field.h"
+#include "field/onaxis_field.h"
+#include "field/optimiser.h"
+#include "particles/mass_table.h"
+#include "particles/particle_file.h"
+#include "particles/pion_overlay.h"
+#include "shell/blend.h"
+#include "shell/clock.h"
+#include "shell/draw2d.h"
+#include "shell/input.h"
+#include "shell/screenshot.h"
+#include "shell/window.h"
+#include "text/builtin_fonts.h"
+#include "text/font.h"
+#include "text/draw_text.h"
+
+// ---- State ----
+
+GoalCurve goal_curve = {};
+
+namespace {
+
+ParticleSet pion_set = {};
+PionSums pion_sums = {};
+
+// A failed save is shown in the window for this long (s), and written to stderr.
+constexpr double SAVE_MESSAGE_SECONDS = 6.0;
+std::string save_message;
+double save_message_until = 0;
+
+// ---- The coil file keys ----
+
+void coil_file_keys() {
+    if (!key_held(VK_CONTROL)) return;
+    if (key_pressed('L')) load_coil_file(COIL_FILE);
+    if (key_pressed('S')) {
+        std::string reason;
+        if (!save_coil_file(COIL_FILE, &reason)) {
+            save_message = std::string("Could not save ") + COIL_FILE + ": " + reason;
+            save_message_until = clock_seconds() + SAVE_MESSAGE_SECONDS;
+            std::fprintf(stderr, "%s\n", save_message.c_str());
+        }
+    }
+}
+
+void zoom_and_pan() {
+    if (key_held(VK_ADD) || key_held(VK_PRIOR)) px_per_m *= 1.02;
+    if (mouse_buttons & MOUSE_WHEEL_FORWARD) px_per_m *= 1.1;
+    if (key_held(VK_SUBTRACT) || key_held(VK_NEXT)) px_per_m /= 1.02;
+    if (mouse_buttons & MOUSE_WHEEL_BACK) px_per_m /= 1.1;
+    if (key_held(VK_LEFT)) z_centre -= 0.01 * screen_width / px_per_m;
+    if (key_held(VK_RIGHT)) z_centre += 0.01 * screen_width / px_per_m;
+}
+
+// ---- The two coil passes ----
+
+void first_coil_pass() {
+    begin_hover();
+    for (int64_t i = int64_t(coil_set.count) - 1; i >= 0; --i) {
+        for (int s = -1; s <= 1; s += 2) {
+            const BlockCoil& c = coils()[i];
+            CoilRect r = coil_rect(c, s);
+            draw_coil(c, r);
+            pick(int32_t(i), r);
+        }
+    }
+}
+
+void second_coil_pass() {
+    for (int64_t i = int64_t(coil_set.count) - 1; i >= 0; --i) {
+        if (uint64_t(i) >= coil_set.count) continue;
+        for (int s = -1; s <= 1; s += 2) {
+            // Both drawings use the rectangle of the coil as it stood before this pass's drag.
+            CoilRect r = coil_rect(coils()[i], s);
+            if (i == drag_target) drag_coil(int32_t(i));
+            if (i == hover_coil) {
+                draw_hover(coils()[i], hover_handle, r);
+                if (s == -1) {
+                    draw_hover_label(coils()[i], hover_handle, r);
+                    set_font("normal");
+                }
+            }
+        }
+        if (i == hover_coil) coil_commands(int32_t(i));
+    }
+}
+
+void draw_save_message() {
+    if (save_message.empty()) return;
+    if (clock_seconds() > save_message_until) {
+        save_message.clear();
+        return;
+    }
+    draw_text(4, screen_height - 2 * line_height - 4, 0, save_message.c_str(), 0xff4040);
+}
+
+}  // namespace
+
+// ---- Start-up ----
+
+void designer_startup() {
+    // The fonts live as long as the window; a second start-up in the same window keeps them.
+    static bool fonts_registered = false;
+    if (!fonts_registered) load_builtin_fonts();
+    fonts_registered = true;
+    if (coil_set.data) dynarray_release(coil_set);
+    coil_set_init();
+    goal_curve_release(goal_curve);
+    goal_curve = read_goal_curve(GOAL_FILE);
+    view_init();
+    drag_target = drag_handle = hover_coil = hover_handle = -1;
+    build_mass_table();
+    particle_set_release(&pion_set);
+    pion_set = load_particle_file(PARTICLE_FILE, 0);
+    pion_sums = {};
+}
+
+// ---- The frame ----
+
+void designer_frame_body() {
+    release_drag();
+    coil_file_keys();
+    zoom_and_pan();
+    first_coil_pass();
+    second_coil_pass();
+    place_new_coil();
+    if (key_pressed('R')) repeats = repeats == 1 ? 5 : 1;
+    if (key_held(VK_SPACE)) optimise_step(goal_curve, view_z_lo(), view_z_hi(), key_held(VK_SHIFT) ? 0.1 : 1.0);
+
+    uint32_t base_count = coil_set.count;
+    bool expanded = repeats > 1;
+    if (expanded) {
+        expand_repeat_cell();
+        draw_repeat_cell(base_count);
+    }
+    if (key_pressed('A')) show_graph = !show_graph;
+    if (show_graph) draw_on_axis_graph(goal_curve);
+
+    build_frame_field_approx(view_z_lo(), view_z_hi());
+    if (key_pressed('F')) show_field_plot = !show_field_plot;
+    if (show_field_plot) draw_field_plot(frame_field_approx);
+    pion_overlay(&pion_mode, pion_set, &pion_sums, frame_field_approx, z_centre, px_per_m);
+    release_frame_field_approx();
+    if (expanded) restore_repeat_cell();
+
+    if (key_pressed(VK_F1)) show_help = !show_help;
+    if (show_help) draw_help((2 * screen_width) / 3, 0, 0x00ccff);
+    draw_save_message();
+    if (key_pressed('I')) invert_colours = !invert_colours;
+    if (invert_colours) {
+        blend_begin_invert();
+        fill_rect(0, 0, screen_width, screen_height, 0xffffff);
+        blend_end();
+    }
+    if (key_pressed('S') && !key_held(VK_CONTROL)) take_screenshot();
+
+    draw_pointer(1.0f);
+    end_frame(0);
+}
+
+bool designer_frame() {
+    designer_frame_body();
+    bool quit = poll_events() != 0;
+    return quit || key_held('Q') || key_held(VK_ESCAPE);
+}
+
+// ---- Main ----
+
+int designer_main() {
+    GRAPHICS(0, 0, WINDOW_TITLE);
+    designer_startup();
+    loop_start();
+    while (!designer_frame()) {
+    }
+    return 0;
+}

@@ -1,0 +1,345 @@
+// Sections: vector and matrix storage; per-degree constants; piece coefficients and
+// values; the build with its refinement passes; evaluation, derivatives, integral.
+#include "field/chebapprox.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// ---- Vector and matrix storage ----
+
+namespace {
+
+double* vector_block(int32_t length, bool zero) {
+    if (length < 0) length = 0;
+    size_t slots = size_t(length) + 1;
+    double* block = static_cast<double*>(zero ? std::calloc(slots, sizeof(double)) : std::malloc(slots * sizeof(double)));
+    if (!block) std::abort();
+    std::memcpy(block, &length, sizeof(length));
+    return block + 1;
+}
+
+// The two sizes of a matrix share the slot just before the first row address.
+int32_t* matrix_header(double* const* matrix) {
+    return reinterpret_cast<int32_t*>(const_cast<double**>(matrix) - 1);
+}
+
+double* row_block(int32_t cols, bool zero) {
+    size_t n = cols > 0 ? size_t(cols) : 1;
+    double* row = static_cast<double*>(zero ? std::calloc(n, sizeof(double)) : std::malloc(n * sizeof(double)));
+    if (!row) std::abort();
+    return row;
+}
+
+double** matrix_block(int32_t rows, int32_t cols, bool zero) {
+    if (rows < 0) rows = 0;
+    if (cols < 0) cols = 0;
+    static_assert(2 * sizeof(int32_t) <= sizeof(double*), "the size header fits one slot");
+    double** block = static_cast<double**>(std::calloc(size_t(rows) + 1, sizeof(double*)));
+    if (!block) std::abort();
+    double** matrix = block + 1;
+    int32_t* header = matrix_header(matrix);
+    header[0] = rows;
+    header[1] = cols;
+    for (int32_t r = 0; r < rows; r++) matrix[r] = row_block(cols, zero);
+    return matrix;
+}
+
+// A matrix header block for `rows` existing rows of `cols` doubles each.
+double** matrix_of_rows(double* const* rows, int32_t row_count, int32_t cols) {
+    double** block = static_cast<double**>(std::calloc(size_t(row_count) + 1, sizeof(double*)));
+    if (!block) std::abort();
+    double** matrix = block + 1;
+    int32_t* header = matrix_header(matrix);
+    header[0] = row_count;
+    header[1] = cols;
+    for (int32_t r = 0; r < row_count; r++) matrix[r] = rows[r];
+    return matrix;
+}
+
+}  // namespace
+
+double* vector_alloc(int32_t length) { return vector_block(length, false); }
+double* vector_alloc_zero(int32_t length) { return vector_block(length, true); }
+
+int32_t vector_length(const double* vector) {
+    int32_t length;
+    std::memcpy(&length, vector - 1, sizeof(length));
+    return length;
+}
+
+void vector_release(double* vector) {
+    if (vector) std::free(vector - 1);
+}
+
+double** matrix_alloc(int32_t rows, int32_t cols) { return matrix_block(rows, cols, false); }
+double** matrix_alloc_zero(int32_t rows, int32_t cols) { return matrix_block(rows, cols, true); }
+int32_t matrix_rows(double* const* matrix) { return matrix_header(matrix)[0]; }
+int32_t matrix_cols(double* const* matrix) { return matrix_header(matrix)[1]; }
+
+void matrix_release(double** matrix) {
+    if (!matrix) return;
+    int32_t rows = matrix_rows(matrix);
+    for (int32_t r = 0; r < rows; r++) std::free(matrix[r]);
+    std::free(matrix - 1);
+}
+
+// ---- Pieces ----
+
+namespace {
+
+// The stretch constant S = C[1][0] = cos(pi / (2N)): the Chebyshev variable of a piece
+// runs over [-S, S], so the outermost nodes fall on the piece's ends.
+double stretch(const ChebApprox& approx) { return approx.cosines[1][0]; }
+
+// Coefficients of the piece [xa, xb] whose end values fa, fb are known: the node
+// values (n - 1 fresh calls of f) projected on the cosine matrix.
+void piece_coefficients(double (*f)(double), double xa, double xb, double fa, double fb, int32_t n,
+                        const double* u, double* const* cosines, double* node_values, double* row) {
+    node_values[0] = fb;
+    node_values[n] = fa;
+    for (int32_t j = 1; j < n; j++) node_values[j] = f(xa + (xb - xa) * u[j]);
+    for (int32_t i = 0; i <= n; i++) {
+        double sum = 0;
+        for (int32_t j = 0; j <= n; j++) sum += node_values[j] * cosines[i][j];
+        row[i] = sum;
+    }
+}
+
+// (2/N) (c_0/2 + sum over i >= 1 of c_i T_i(t)) by the Clenshaw recurrence.
+double clenshaw(const double* c, int32_t n, double t) {
+    double b1 = 0, b2 = 0;
+    for (int32_t i = n; i >= 1; i--) {
+        double b = c[i] + 2 * t * b1 - b2;
+        b2 = b1;
+        b1 = b;
+    }
+    return 2 * (0.5 * c[0] + t * b1 - b2) / (n + 1);
+}
+
+// Chebyshev variable of x on the piece [xa, xb].
+double piece_variable(double x, double xa, double xb, double s) { return (2 * (x - xa) / (xb - xa) - 1) * s; }
+
+// The piece holding x: binary search; a point on an interior breakpoint belongs to
+// the piece on its left, points outside use the end pieces.
+int32_t find_piece(const ChebApprox& approx, double x) {
+    int32_t lo = 0, hi = approx.breakpoint_count - 1;
+    while (lo + 1 < hi) {
+        int32_t mid = (lo + hi) / 2;
+        if (approx.breakpoints[mid] >= x)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return lo;
+}
+
+// The pieces while they are refined: breakpoints, values, one coefficient row per
+// piece, and per piece the marks "created in the last pass" and "to be halved".
+struct Pieces {
+    std::vector<double> x, y;
+    std::vector<double*> rows;
+    std::vector<char> fresh, split;
+};
+
+}  // namespace
+
+// ---- Build ----
+
+int32_t chebapprox_build_counting_passes(ChebApprox* out, double (*f)(double), double a, double b, int32_t n,
+                                         double tol, int32_t max_breakpoints, double min_width) {
+    if (n < 1) n = 1;
+    const int32_t N = n + 1;
+
+    // Per-degree constants.
+    double** cosines = matrix_alloc(N, N);
+    for (int32_t i = 0; i < N; i++)
+        for (int32_t j = 0; j < N; j++) cosines[i][j] = std::cos(M_PI * i * (j + 0.5) / N);
+    const double S = cosines[1][0];
+    double* u = vector_alloc(N);
+    for (int32_t j = 0; j < N; j++) u[j] = 0.5 + 0.5 * std::cos(M_PI * (j + 0.5) / N) / S;
+    double* v = vector_alloc(n);
+    for (int32_t m = 0; m < n; m++) v[m] = 0.5 + 0.5 * std::cos(M_PI * (m + 1) / N) / S;
+    double* weights = vector_alloc_zero(N);
+    weights[0] = 1.0 / N;
+    for (int32_t k = 2; k <= n; k += 2)
+        weights[k] = (std::cos((k + 1) * M_PI / (2 * N)) / (k + 1) - std::cos((k - 1) * M_PI / (2 * N)) / (k - 1)) /
+                     (S * N);
+    const double threshold = std::ldexp(1.0, n + 1) * tol;
+    int32_t limit = max_breakpoints > 0 && max_breakpoints < CHEBAPPROX_BREAKPOINT_CEILING
+                        ? max_breakpoints
+                        : CHEBAPPROX_BREAKPOINT_CEILING;
+
+    double* node_values = vector_alloc(N);
+    double* merged = vector_alloc(N);
+    auto new_row = [&](double xa, double xb, double fa, double fb) {
+        double* row = static_cast<double*>(std::malloc(sizeof(double) * N));
+        if (!row) std::abort();
+        piece_coefficients(f, xa, xb, fa, fb, n, u, cosines, node_values, row);
+        return row;
+    };
+
+    // Start: two pieces, both new.
+    Pieces pc;
+    double mid = 0.5 * (a + b);
+    pc.x = {a, mid, b};
+    pc.y = {f(a), f(mid), f(b)};
+    pc.rows = {new_row(a, mid, pc.y[0], pc.y[1]), new_row(mid, b, pc.y[1], pc.y[2])};
+    pc.fresh = {1, 1};
+    pc.split = {0, 0};
+
+    int32_t passes = 0;
+    for (;;) {
+        passes++;
+        int32_t K = int32_t(pc.x.size());
+
+        // Test each interior breakpoint next to a new piece: would merging its two
+        // pieces change the polynomial by the threshold or more?
+        bool any_split = false;
+        for (int32_t m = K - 2; m >= 1; m--) {
+            if (!pc.fresh[m - 1] && !pc.fresh[m]) continue;
+            double xa = pc.x[m - 1], xm = pc.x[m], xb = pc.x[m + 1];
+            piece_coefficients(f, xa, xb, pc.y[m - 1], pc.y[m + 1], n, u, cosines, node_values, merged);
+            double e = 0;
+            for (int32_t q = 0; q < n; q++) {
+                double x = xa + (xb - xa) * v[q];
+                int32_t p = x < xm ? m - 1 : m;
+                double current = clenshaw(pc.rows[p], n, piece_variable(x, pc.x[p], pc.x[p + 1], S));
+                double diff = std::fabs(current - clenshaw(merged, n, (2 * v[q] - 1) * S));
+                if (diff > e) e = diff;  // a NaN difference never raises the maximum
+            }
+            if (e >= threshold && xa + min_width + min_width <= xb) {
+                pc.split[m - 1] = pc.split[m] = 1;
+                any_split = true;
+            }
+        }
+        if (!any_split) break;
+
+        // Rebuild in increasing order, halving the marked pieces.
+        Pieces next;
+        next.x.reserve(2 * K);
+        next.y.reserve(2 * K);
+        bool halved = false;
+        for (int32_t p = 0; p + 1 < K; p++) {
+            double xa = pc.x[p], xb = pc.x[p + 1];
+            next.x.push_back(xa);
+            next.y.push_back(pc.y[p]);
+            double half = 0.5 * (xa + xb);
+            // At double resolution the middle equals an end and the mark is dropped.
+            if (pc.split[p] && xa < half && half < xb) {
+                double fh = f(half);
+                next.x.push_back(half);
+                next.y.push_back(fh);
+                next.rows.push_back(new_row(xa, half, pc.y[p], fh));
+                next.rows.push_back(new_row(half, xb, fh, pc.y[p + 1]));
+                next.fresh.insert(next.fresh.end(), {1, 1});
+                next.split.insert(next.split.end(), {0, 0});
+                std::free(pc.rows[p]);
+                halved = true;
+            } else {
+                next.rows.push_back(pc.rows[p]);
+                next.fresh.push_back(0);
+                next.split.push_back(0);
+            }
+        }
+        next.x.push_back(pc.x[K - 1]);
+        next.y.push_back(pc.y[K - 1]);
+        pc = std::move(next);
+        if (!halved || int32_t(pc.x.size()) >= limit) break;
+    }
+
+    vector_release(u);
+    vector_release(v);
+    vector_release(node_values);
+    vector_release(merged);
+
+    int32_t K = int32_t(pc.x.size());
+    out->breakpoint_count = K;
+    out->degree = n;
+    out->breakpoints = vector_alloc(K);
+    out->breakpoint_values = vector_alloc(K);
+    std::memcpy(out->breakpoints, pc.x.data(), sizeof(double) * K);
+    std::memcpy(out->breakpoint_values, pc.y.data(), sizeof(double) * K);
+    // The coefficient matrix takes over the piece rows as they are.
+    out->coefficients = matrix_of_rows(pc.rows.data(), K - 1, N);
+    out->cosines = cosines;
+    out->weights = weights;
+    return passes;
+}
+
+void chebapprox_build(ChebApprox* out, double (*f)(double), double a, double b, int32_t n, double tol,
+                      int32_t max_breakpoints, double min_width) {
+    chebapprox_build_counting_passes(out, f, a, b, n, tol, max_breakpoints, min_width);
+}
+
+// ---- Evaluation ----
+
+namespace {
+
+// A record that was never built (zeroed, or released through this copy) has no pieces.
+bool has_pieces(const ChebApprox& approx) { return approx.breakpoint_count >= 2 && approx.coefficients && approx.cosines; }
+
+}  // namespace
+
+double chebapprox_eval(ChebApprox approx, double x) {
+    if (!has_pieces(approx)) return 0;
+    int32_t p = find_piece(approx, x);
+    const double* xs = approx.breakpoints;
+    return clenshaw(approx.coefficients[p], approx.degree, piece_variable(x, xs[p], xs[p + 1], stretch(approx)));
+}
+
+double* chebapprox_derivatives(ChebApprox approx, double x, int32_t m) {
+    if (m < 0) m = 0;
+    if (!has_pieces(approx)) return vector_alloc_zero(m + 1);
+    const int32_t n = approx.degree;
+    const double S = stretch(approx);
+    int32_t p = find_piece(approx, x);
+    const double* xs = approx.breakpoints;
+    const double* c = approx.coefficients[p];
+    double t = piece_variable(x, xs[p], xs[p + 1], S);
+    double d = 2 * S / (xs[p + 1] - xs[p]);
+
+    // Clenshaw on vectors of derivatives with respect to t. B_i overwrites B_(i+2)
+    // entry by entry (each entry j reads only entry j of B_(i+2)), so two working
+    // vectors hold the newest and the previous step.
+    double* newer = vector_alloc_zero(m + 1);  // B_(i+1)
+    double* older = vector_alloc_zero(m + 1);  // B_(i+2)
+    for (int32_t i = n; i >= 1; i--) {
+        for (int32_t j = m; j >= 1; j--) older[j] = 2 * (j * newer[j - 1] + t * newer[j]) - older[j];
+        older[0] = c[i] + 2 * t * newer[0] - older[0];
+        double* swap = newer;
+        newer = older;
+        older = swap;
+    }
+    // newer = B_1, older = B_2.
+    double* result = vector_alloc(m + 1);
+    double l = 2.0 / (n + 1);
+    result[0] = (t * newer[0] - older[0] + 0.5 * c[0]) * l;
+    for (int32_t j = 1; j <= m; j++) {
+        l *= d;
+        result[j] = (j * newer[j - 1] + t * newer[j] - older[j]) * l;
+    }
+    vector_release(newer);
+    vector_release(older);
+    return result;
+}
+
+double chebapprox_integral(ChebApprox approx) {
+    if (!has_pieces(approx)) return 0;
+    double total = 0;
+    for (int32_t p = 0; p + 1 < approx.breakpoint_count; p++) {
+        double sum = 0;
+        for (int32_t k = 0; k <= approx.degree; k += 2) sum += approx.weights[k] * approx.coefficients[p][k];
+        total += (approx.breakpoints[p + 1] - approx.breakpoints[p]) * sum;
+    }
+    return total;
+}
+
+void chebapprox_release(ChebApprox approx) {
+    vector_release(approx.breakpoints);
+    vector_release(approx.breakpoint_values);
+    matrix_release(approx.coefficients);
+    matrix_release(approx.cosines);
+    vector_release(approx.weights);
+}

@@ -1,0 +1,129 @@
+#include "field/optimiser.h"
+
+#include <cmath>
+
+#include "field/chebapprox.h"
+#include "field/onaxis_field.h"
+
+namespace {
+
+// The radial log of the closed form, ln((R_out + so) / (R_in + si)).
+double radial_log(double r_in, double r_out, double d) {
+    double d2 = d * d;
+    return std::log((r_out + std::sqrt(r_out * r_out + d2)) / (r_in + std::sqrt(r_in * r_in + d2)));
+}
+
+// d/dZ of d*L(d) for d = z - Z is -(L(d) + d dL/dd); this is d dL/dd, written with
+// the denominators so*R + R^2 + d^2 = so*(R + so).
+double end_term(double r_in, double r_out, double d) {
+    double d2 = d * d;
+    double so = std::sqrt(r_out * r_out + d2), si = std::sqrt(r_in * r_in + d2);
+    return d2 / (so * r_out + r_out * r_out + d2) - d2 / (si * r_in + r_in * r_in + d2);
+}
+
+// The residual of sample i: repeated field minus goal, or 0 where there is no goal
+// or the deviation is not finite (a NaN would poison every attribute).
+double sample_residual(GoalCurve goal, double z) {
+    double res = repeated_field(z) - goal_at(goal, z);
+    return std::fabs(res) <= GOAL_NONE_THRESHOLD ? res : 0.0;
+}
+
+double sample_z(double z_min, double h, int32_t i) { return z_min + (i + 0.5) * h; }
+
+}  // namespace
+
+double coil_field_partial(BlockCoil c, double z, int p) {
+    const double d1 = z - c.Z_left, d2 = z - c.Z_right;
+    switch (p) {
+        case PARAM_Z_LEFT:
+            return MU0_HALF * c.J * (-radial_log(c.R_in, c.R_out, d1) - end_term(c.R_in, c.R_out, d1));
+        case PARAM_Z_RIGHT:
+            return MU0_HALF * c.J * (radial_log(c.R_in, c.R_out, d2) + end_term(c.R_in, c.R_out, d2));
+        case PARAM_R_IN:
+            return MU0_HALF * c.J *
+                   (d2 / std::sqrt(c.R_in * c.R_in + d2 * d2) - d1 / std::sqrt(c.R_in * c.R_in + d1 * d1));
+        case PARAM_R_OUT:
+            return MU0_HALF * c.J *
+                   (d1 / std::sqrt(c.R_out * c.R_out + d1 * d1) - d2 / std::sqrt(c.R_out * c.R_out + d2 * d2));
+        case PARAM_J:
+            return MU0_HALF * (d1 * radial_log(c.R_in, c.R_out, d1) - d2 * radial_log(c.R_in, c.R_out, d2));
+        default:
+            return 0;
+    }
+}
+
+double repeated_field_partial(BlockCoil coil, double z, int p) {
+    double sum = 0;
+    for (int32_t k = repeats - 1; k >= 0; --k) sum += coil_field_partial(coil, z - z_repeat * k, p);
+    return sum;
+}
+
+double param_scale(BlockCoil c, int p) {
+    switch (p) {
+        case PARAM_Z_LEFT:
+        case PARAM_Z_RIGHT:
+            return 0.01 * (c.Z_right - c.Z_left);
+        case PARAM_R_IN:
+        case PARAM_R_OUT:
+            return 0.01 * (c.R_out - c.R_in);
+        case PARAM_J:
+            return std::fmax(0.01 * std::fabs(c.J), 1000.0);
+        default:
+            return 0;
+    }
+}
+
+void optimise_step(GoalCurve goal, double z_min, double z_max, double factor) {
+    const int32_t M = OPTIMISE_SAMPLES;
+    const double h = (z_max - z_min) / M;
+
+    double* res = vector_alloc(M);
+    for (int32_t i = M - 1; i >= 0; --i) res[i] = sample_residual(goal, sample_z(z_min, h, i));
+
+    // Gradient in scaled coordinates, entry c*5 + p, written for marked attributes only.
+    int32_t count = int32_t(coil_set.count);
+    double* g = vector_alloc_zero(count * COIL_PARAM_COUNT);
+    for (int32_t c = count - 1; c >= 0; --c) {
+        BlockCoil coil = coils()[c];
+        for (int p = COIL_PARAM_COUNT - 1; p >= 0; --p) {
+            if (!(coil.optimise_mask & (1u << p))) continue;
+            double s = 0;
+            for (int32_t i = M - 1; i >= 0; --i) s += repeated_field_partial(coil, sample_z(z_min, h, i), p) * res[i];
+            g[c * COIL_PARAM_COUNT + p] = param_scale(coil, p) * s;
+        }
+    }
+    vector_release(res);
+
+    double G = 0;
+    for (int32_t c = count - 1; c >= 0; --c)
+        for (int p = COIL_PARAM_COUNT - 1; p >= 0; --p)
+            if (coils()[c].optimise_mask & (1u << p)) G = std::fmax(G, std::fabs(g[c * COIL_PARAM_COUNT + p]));
+    if (G == 0 || !std::isfinite(G)) {
+        vector_release(g);
+        return;
+    }
+
+    // J first, then R_out, R_in, Z_right, Z_left; each scale from the coil as it now stands.
+    for (int32_t c = count - 1; c >= 0; --c) {
+        for (int p = COIL_PARAM_COUNT - 1; p >= 0; --p) {
+            BlockCoil& coil = coils()[c];
+            if (!(coil.optimise_mask & (1u << p))) continue;
+            BlockCoil kept = coil;
+            double delta = (-g[c * COIL_PARAM_COUNT + p] / G) * param_scale(coil, p) * factor;
+            if (!std::isfinite(delta)) continue;
+            coil_param(coil, p) += delta;
+            if (p < PARAM_J && coils_overlap(coil, c)) coil = kept;
+        }
+    }
+    vector_release(g);
+}
+
+double optimise_residual_sum(GoalCurve goal, double z_min, double z_max) {
+    const double h = (z_max - z_min) / OPTIMISE_SAMPLES;
+    double sum = 0;
+    for (int32_t i = OPTIMISE_SAMPLES - 1; i >= 0; --i) {
+        double r = sample_residual(goal, sample_z(z_min, h, i));
+        sum += r * r;
+    }
+    return sum;
+}

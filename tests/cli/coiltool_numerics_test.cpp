@@ -1,0 +1,187 @@
+// coiltool offaxis and optimise, run as the program.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string DIR = TEST_OUTPUT_DIR;
+
+std::string write_file(const std::string& name, const std::string& text) {
+    std::string path = DIR + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+// Runs coiltool with the arguments (each quoted), capturing both streams.
+ToolRun coiltool(const std::vector<std::string>& args) {
+    // Named after the running test: ctest runs tests side by side.
+    std::string base = DIR + "/coiltool_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string out = base + ".out", err = base + ".err";
+    std::string command = std::string("'") + COILTOOL_PATH + "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    command += " >'" + out + "' 2>'" + err + "'";
+    int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
+}
+
+std::vector<std::vector<double>> rows_of(const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<double> row;
+        double v;
+        while (fields >> v) row.push_back(v);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+const std::string DEFAULT_COILS = "R_in\tR_out\tZ_left\tZ_right\tJ\n0.15\t1.0\t-0.1\t0.3\t5e7\n";
+const std::string WORKED_GOAL = "z B\n-1.0 15.0\n1.0 15.0\n";
+
+}  // namespace
+
+TEST(CoiltoolOffaxis, DefaultCoilFiguresAndFailedExpansion) {
+    std::string coils = write_file("offaxis_coils.txt", DEFAULT_COILS);
+    ToolRun r = coiltool({"offaxis", coils, "--r", "0.3,0.5", "--samples", "6"});  // z = -1.5, -0.5, ..., 3.5
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto rows = rows_of(r.out);
+    ASSERT_EQ(rows.size(), 12u);
+    for (const auto& row : rows) ASSERT_EQ(row.size(), 4u);
+    // Sample z = 0.5 and 1.5 lie beside the winding; the row order is sample, then radius.
+    EXPECT_EQ(rows[0][0], -1.5);
+    EXPECT_EQ(rows[0][1], 0.3);
+    EXPECT_EQ(rows[1][1], 0.5);
+    EXPECT_EQ(rows[11][0], 3.5);
+
+    r = coiltool({"offaxis", coils, "--r", "0.3", "--from", "-1.5", "--to", "3.5", "--samples", "11"});  // step 0.5
+    rows = rows_of(r.out);
+    ASSERT_EQ(rows.size(), 11u);
+    // z = 1.0 is sample 5: the figures of the field plot at (1.0, 0.3).
+    EXPECT_NEAR(rows[5][2], 2.4439, 1e-4);
+    EXPECT_NEAR(rows[5][3], 0.81948, 1e-5);
+
+    r = coiltool({"offaxis", coils, "--r", "0.5", "--from", "0.1", "--to", "0.1000001", "--samples", "1"});
+    rows = rows_of(r.out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][2], 0.0);  // inside the winding: zeros
+    EXPECT_EQ(rows[0][3], 0.0);
+}
+
+TEST(CoiltoolOffaxis, RepeatLineGivesTheRepeatedStructure) {
+    std::string coils = write_file("offaxis_repeat.txt", DEFAULT_COILS + "repeat 5 1.5\n");
+    ToolRun r = coiltool({"offaxis", coils, "--r", "0", "--from", "-1.5", "--to", "8.5", "--samples", "101"});  // step 0.1
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto rows = rows_of(r.out);
+    ASSERT_EQ(rows.size(), 101u);
+    EXPECT_NEAR(rows[46][0], 3.1, 1e-12);
+    EXPECT_NEAR(rows[46][2], 22.4333, 1e-4);
+    EXPECT_EQ(rows[46][3], 0.0);
+}
+
+TEST(CoiltoolOptimise, WorkedStepToAFileAndToStandardOutput) {
+    std::string coils = write_file("optimise_coils.txt", DEFAULT_COILS);
+    std::string goal = write_file("optimise_goal.txt", WORKED_GOAL);
+    std::string out = DIR + "/optimise_result.txt";
+    std::remove(out.c_str());
+    ToolRun r = coiltool({"optimise", coils, goal, "--mark", "0:R_out", "--mark", "0:J", "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    double before, after;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "before\t%lg\nafter\t%lg", &before, &after), 2) << r.out;
+    EXPECT_LT(after, before);
+    auto result = rows_of(read_file(out));
+    ASSERT_GE(result.size(), 2u);
+    ASSERT_EQ(result[1].size(), 5u);  // R_in R_out Z_left Z_right J
+    EXPECT_NEAR(result[1][1], 1.0085, 1e-9);
+    EXPECT_NEAR(result[1][4], 50277496, 2);
+    EXPECT_EQ(result[1][0], 0.15);
+
+    // Without -o the coil file goes to standard output and the sums to standard error.
+    r = coiltool({"optimise", coils, goal, "--mark", "0:R_out,J,R_in,Z_right,Z_left"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("R_in\tR_out", 0), 0u) << r.out;
+    EXPECT_NE(r.err.find("before\t"), std::string::npos);
+    result = rows_of(r.out);
+    ASSERT_EQ(result.size(), 2u);
+    const double expected[] = {0.1555505, 1.0085, -0.1031149, 0.3027899};
+    for (int i = 0; i < 4; i++) EXPECT_NEAR(result[1][i], expected[i], 1e-7) << i;
+}
+
+TEST(CoiltoolOptimise, StepsFactorAndRangeAreUsed) {
+    std::string coils = write_file("optimise_steps.txt", DEFAULT_COILS);
+    std::string goal = write_file("optimise_high_goal.txt", "z B\n-5 100\n5 100\n");
+    std::string out = DIR + "/optimise_steps_result.txt";
+    // J alone below the goal everywhere: each step is 1 % of J (times the factor).
+    ToolRun r = coiltool({"optimise", coils, goal, "--mark", "0:J", "--steps", "3", "--factor", "0.1", "--from", "-1",
+                      "--to", "1", "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto result = rows_of(read_file(out));
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_NEAR(result[1][4], 5e7 * std::pow(1.001, 3), 0.1);  // the file keeps 9 digits
+}
+
+TEST(CoiltoolOptimise, BadInputIsAnErrorWithExitStatus2) {
+    std::string coils = write_file("optimise_bad_coils.txt", DEFAULT_COILS);
+    std::string goal = write_file("optimise_bad_goal.txt", WORKED_GOAL);
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"optimise", coils, goal, "--mark", "0:Rout"}, "unknown attribute \"Rout\""},
+        {{"optimise", coils, goal, "--mark", "0:J,"}, "unknown attribute \"\""},
+        {{"optimise", coils, goal, "--mark", "1:J"}, "coil index 1 out of range"},
+        {{"optimise", coils, goal, "--mark", "-1:J"}, "coil index -1 out of range"},
+        {{"optimise", coils, goal, "--mark", "99999999999999999999:J"}, "bad --mark"},
+        {{"optimise", coils, DIR + "/no_such_goal.txt", "--mark", "0:J"}, "cannot open goal file"},
+        {{"optimise", DIR + "/no_such_coils.txt", goal, "--mark", "0:J"}, "cannot open"},
+        {{"optimise", coils, goal}, "needs at least one --mark"},
+        {{"optimise", coils, goal, "--mark", "0:J", "--steps", "-1"}, "bad value for --steps"},
+        {{"optimise", coils, goal, "--mark", "0:J", "--steps", "100000000"}, "bad value for --steps"},
+        {{"optimise", coils, goal, "--mark", "0:J", "--factor", "nan"}, "bad value for --factor"},
+        {{"optimise", coils, goal, "--mark", "0:J", "--from", "2", "--to", "1"}, "--from below --to"},
+        {{"offaxis", coils}, "needs --r"},
+        {{"offaxis", coils, "--r", "0.1,,0.2"}, "bad radius list"},
+        {{"offaxis", coils, "--r", "-0.1"}, "bad radius list"},
+        {{"offaxis", coils, "--r", "0.1", "--from", "1", "--to", "1"}, "--from below --to"},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = coiltool(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST(CoiltoolOptimise, GarbageGoalChangesNothing) {
+    std::string coils = write_file("optimise_garbage_coils.txt", DEFAULT_COILS);
+    std::string goal = write_file("optimise_garbage_goal.txt", "header\n\x01\x02 nan nan\nabc def\n1e999 3\n");
+    ToolRun r = coiltool({"optimise", coils, goal, "--mark", "0:R_out,J"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("before\t0\nafter\t0\n"), std::string::npos) << r.err;
+    auto result = rows_of(r.out);
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result[1][1], 1.0);
+    EXPECT_EQ(result[1][4], 5e7);
+}

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# End-to-end test of the real coil designer under its own Xvfb (1920 x 1080),
+# driven with xdotool in an empty working directory: S saves a 1151 x 647
+# screenshot whose orange field curve passes where the view mapping puts
+# B(1.0 m) = 2.7763 T of the default coil; Ctrl+S writes coils.txt with the
+# default coil's line; Escape ends the program with status 0.
+# Usage: designer_e2e.sh PATH/TO/coil-designer PATH/TO/bmp_pixel
+set -uo pipefail
+designer=$1
+bmp_pixel=$2
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+
+tmp=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- designer errors:" >&2; cat "$tmp/app.err" >&2
+  exit 1
+}
+# wait_file PATH: up to 15 s for PATH to exist and stop growing.
+wait_file() {
+  for _ in $(seq 150); do
+    if [ -s "$1" ]; then sleep 0.3; return 0; fi
+    kill -0 "$app_pid" 2>/dev/null || fail "designer ended while waiting for $1"
+    sleep 0.1
+  done
+  fail "no file $1"
+}
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || { cat "$tmp/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$tmp/display")"
+
+mkdir "$tmp/work"
+cd "$tmp/work"
+"$designer" >"$tmp/app.out" 2>"$tmp/app.err" &
+app_pid=$!
+
+window=$(timeout 15 xdotool search --sync --name '^On-axis solenoid field for block coils' | head -n1)
+[ -n "$window" ] || fail "window not found"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 1151 ] && [ "$HEIGHT" = 647 ] || fail "client size ${WIDTH}x${HEIGHT}"
+
+# Pointer to the bottom-right corner of the window, away from the curve.
+xdotool mousemove --window "$window" 1100 630
+sleep 0.5
+
+# Keys are read as snapshots at each frame's poll, so each is held for a while.
+press() { xdotool keydown "$@"; sleep 0.3; xdotool keyup "$@"; }
+
+# The screenshot's number comes from the clock; there is exactly one.
+press s
+for _ in $(seq 150); do ls screenshot*.bmp >/dev/null 2>&1 && break; sleep 0.1; done
+shot=$(ls screenshot*.bmp 2>/dev/null | head -n1)
+[ -n "$shot" ] || fail "no screenshot"
+wait_file "$shot"
+[ -s "${shot%.bmp}.png" ] || fail "no PNG beside the BMP"
+# xc = 575, yc = 323, b_scale = 0.4 * 647 / 20: B = 2.7763 T at y = 287.
+out=$("$bmp_pixel" "$shot" 575 287 574 287 576 287 575 286 575 288) || fail "bmp_pixel: $out"
+[ "$(echo "$out" | head -n1)" = "1151 647" ] || fail "screenshot size: $(echo "$out" | head -n1)"
+echo "$out" | tail -n +2 | grep -qx ffa000 || fail "no orange field curve at (575, 287): $(echo "$out" | tail -n +2 | tr '\n' ' ')"
+
+press ctrl+s
+wait_file coils.txt
+[ "$(sed -n 2p coils.txt)" = "$(printf '0.15\t1\t-0.1\t0.3\t50000000')" ] || fail "coils.txt: $(cat coils.txt)"
+[ "$(ls screenshot*.bmp | wc -l)" = 1 ] || fail "Ctrl+S also took a screenshot"
+
+xdotool keydown Escape
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "designer still running after Escape"
+wait "$app_pid"
+status=$?
+app_pid=""
+[ "$status" = 0 ] || fail "exit status $status after Escape"
+echo "designer e2e: all checks passed"
