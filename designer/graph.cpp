@@ -58,11 +58,16 @@ void draw_on_axis_graph(const GoalCurve& goal) {
     blend_line(mx, 0, mx, H, 0x000080);
     blend_line(0, yc, W, yc, 0x404040);
 
+    // The field at each sample is computed once and used by both curves.
     const int32_t d = sample_step();
+    std::vector<double> field;
+    field.reserve(size_t(W / d) + 1);
+    for (int32_t x = 0; x < W; x += d) field.push_back(coil_set_field(z_at_pixel(x)));
+
     bool have_previous = false;
     int32_t px = 0, py = 0;
-    for (int32_t x = 0; x < W; x += d) {
-        int32_t y = graph_y(coil_set_field(z_at_pixel(x)));
+    for (int32_t x = 0, k = 0; x < W; x += d, k++) {
+        int32_t y = graph_y(field[k]);
         if (have_previous) draw_line(px, py, x, y, 0xffa000);
         px = x, py = y, have_previous = true;
     }
@@ -85,9 +90,8 @@ void draw_on_axis_graph(const GoalCurve& goal) {
     draw_goal_curve(goal, z_centre, px_per_m, b_scale);
 
     have_previous = false;
-    for (int32_t x = 0; x < W; x += d) {
-        double z = z_at_pixel(x);
-        double e = coil_set_field(z) - goal_at(goal, z);
+    for (int32_t x = 0, k = 0; x < W; x += d, k++) {
+        double e = field[k] - goal_at(goal, z_at_pixel(x));
         if (std::fabs(e) < 1e99) {
             int32_t ey = graph_y(e, error_mag);
             if (have_previous) draw_line(px, py, x, ey, 0xc00000);

@@ -8,18 +8,7 @@
 set -uo pipefail
 designer=$1
 bmp_pixel=$2
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-
-tmp=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xvfb.sh"
 fail() {
   echo "FAIL: $*" >&2
   echo "--- designer errors:" >&2; cat "$tmp/app.err" >&2
@@ -35,11 +24,7 @@ wait_file() {
   fail "no file $1"
 }
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || { cat "$tmp/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$tmp/display")"
+start_xvfb
 
 mkdir "$tmp/work"
 cd "$tmp/work"

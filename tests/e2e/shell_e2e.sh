@@ -8,18 +8,7 @@
 set -uo pipefail
 probe=$1
 x11_close=$2
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-
-tmp=$(mktemp -d)
-xvfb_pid=""
-probe_pid=""
-cleanup() {
-  [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xvfb.sh"
 fail() {
   echo "FAIL: $*" >&2
   echo "--- probe output:" >&2; cat "$tmp/probe.log" >&2
@@ -27,22 +16,17 @@ fail() {
   exit 1
 }
 
-# Our own X server on a free display number, which Xvfb reports itself.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || { cat "$tmp/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$tmp/display")"
+start_xvfb
 
 "$probe" >"$tmp/probe.log" 2>"$tmp/probe.err" &
-probe_pid=$!
+app_pid=$!
 
 lines() { wc -l <"$tmp/probe.log"; }
 # wait_for AFTER LINE: waits up to 10 s for LINE among the probe's lines after line AFTER.
 wait_for() {
   for _ in $(seq 100); do
     tail -n +"$(($1 + 1))" "$tmp/probe.log" | grep -qxF -- "$2" && return 0
-    kill -0 "$probe_pid" 2>/dev/null || fail "probe ended while waiting for '$2'"
+    kill -0 "$app_pid" 2>/dev/null || fail "probe ended while waiting for '$2'"
     sleep 0.1
   done
   fail "no line '$2'"
@@ -104,22 +88,22 @@ n=$(lines); xdotool mousemove 1000 700; wait_for "$n" "mouse 615 483 0"
 # Alt+F4 is not a close: Alt is a command key of the program.
 n=$(lines); xdotool key alt+F4; wait_for "$n" "pressed 115"
 sleep 0.5
-kill -0 "$probe_pid" 2>/dev/null || fail "Alt+F4 closed the window"
+kill -0 "$app_pid" 2>/dev/null || fail "Alt+F4 closed the window"
 # A window manager turns Alt+F4 into a close message that arrives while Alt is
 # down: that one is ignored too.
 n=$(lines); xdotool keydown Alt_L; wait_for "$n" "keys 18 164"
 "$x11_close" "$window" || fail "could not send the close message"
 sleep 0.5
-kill -0 "$probe_pid" 2>/dev/null || fail "a close with Alt held closed the window"
+kill -0 "$app_pid" 2>/dev/null || fail "a close with Alt held closed the window"
 n=$(lines); xdotool keyup Alt_L; wait_for "$n" "keys"
 
 # Closing the window ends the program at once, with status 0, inside the shell.
 "$x11_close" "$window" || fail "could not send the close message"
-for _ in $(seq 100); do kill -0 "$probe_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$probe_pid" 2>/dev/null && fail "probe still running after close"
-wait "$probe_pid"
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "probe still running after close"
+wait "$app_pid"
 status=$?
-probe_pid=""
+app_pid=""
 [ "$status" = 0 ] || fail "exit status $status after close"
 grep -qx quit "$tmp/probe.log" && fail "the frame loop ended instead of the shell"
 echo "shell e2e: all checks passed"

@@ -1,0 +1,138 @@
+// links: designer shell_offscreen
+// The designer's frame with everything on, on the offscreen platform: 40 coils with
+// every attribute marked, the repeat cell of 5, the goal and error curves, the field
+// plot, and Space held (one optimiser step per frame). Besides the whole frame, the
+// pieces of its computation are timed alone on the same design, to show where the
+// time goes; the rest of the frame is drawing.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "designer/coil_set.h"
+#include "designer/main_loop.h"
+#include "designer/view.h"
+#include "field/off_axis_field.h"
+#include "field/onaxis_field.h"
+#include "field/optimiser.h"
+#include "shell/input.h"
+#include "shell/offscreen.h"
+#include "shell/window.h"
+
+namespace {
+
+// Opens the window once, starts the designer in a scratch directory with a goal, and
+// puts the 40-coil design in place: 10 coils along z by 4 radial layers, all marked.
+void set_up_design() {
+    static bool window_open = false;
+    if (!window_open) {
+        auto dir = std::filesystem::temp_directory_path() / "coil_designer_bench";
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+        FILE* goal = std::fopen("goal.txt", "w");
+        std::fprintf(goal, "z B\n");
+        for (int i = 0; i <= 100; i++) std::fprintf(goal, "%g %g\n", -1.5 + 0.1 * i, 10.0 + 5.0 * (i % 3));
+        std::fclose(goal);
+        offscreen_reset();
+        create_gl_window(0, 0, WINDOW_TITLE);
+        window_open = true;
+    }
+    designer_startup();
+    dynarray_release(coil_set);
+    coil_set = dynarray_create(sizeof(BlockCoil));
+    for (int i = 0; i < 10; i++)
+        for (int layer = 0; layer < 4; layer++) {
+            BlockCoil c = DEFAULT_COIL;
+            c.Z_left = -0.5 + 0.14 * i;
+            c.Z_right = c.Z_left + 0.12;
+            c.R_in = 0.2 + 0.18 * layer;
+            c.R_out = c.R_in + 0.15;
+            c.J = 2e7;
+            c.optimise_mask = 0x1f;
+            dynarray_append(&coil_set, &c);
+        }
+    repeats = 5;
+    z_repeat = 1.5;
+    show_field_plot = true;
+    loop_start();
+}
+
+ScriptedInput space_held() {
+    ScriptedInput in;
+    in.keys = {VK_SPACE};
+    in.x = 200;
+    in.y = 600;
+    return in;
+}
+
+void BM_WholeFrame(benchmark::State& state) {
+    set_up_design();
+    for (auto _ : state) {
+        offscreen_queue(space_held());
+        poll_events();
+        designer_frame_body();
+    }
+    state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The optimiser step of the frame (base set, images summed).
+void BM_PieceOptimiserStep(benchmark::State& state) {
+    set_up_design();
+    for (auto _ : state) optimise_step(goal_curve, view_z_lo(), view_z_hi(), 1.0);
+}
+BENCHMARK(BM_PieceOptimiserStep)->Unit(benchmark::kMillisecond);
+
+// The graph's field and error curves: one evaluation of the expanded set per sample,
+// shared by both curves.
+void BM_PieceGraphFieldSamples(benchmark::State& state) {
+    set_up_design();
+    expand_repeat_cell();
+    for (auto _ : state) {
+        double sum = 0;
+        for (int x = 0; x < screen_width; x++) {
+            double z = (x - screen_width / 2) / px_per_m + z_centre;
+            sum += coil_set_field(z);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    restore_repeat_cell();
+}
+BENCHMARK(BM_PieceGraphFieldSamples)->Unit(benchmark::kMillisecond);
+
+// The frame's field approximation of the expanded set over the visible range.
+void BM_PieceFieldApproximation(benchmark::State& state) {
+    set_up_design();
+    expand_repeat_cell();
+    for (auto _ : state) {
+        build_frame_field_approx(view_z_lo(), view_z_hi());
+        release_frame_field_approx();
+    }
+    restore_repeat_cell();
+}
+BENCHMARK(BM_PieceFieldApproximation)->Unit(benchmark::kMillisecond);
+
+// The field plot's off-axis evaluations, without drawing.
+void BM_PieceFieldPlotEvaluations(benchmark::State& state) {
+    set_up_design();
+    expand_repeat_cell();
+    build_frame_field_approx(view_z_lo(), view_z_hi());
+    const int W = screen_width, H = screen_height;
+    for (auto _ : state) {
+        double sum = 0;
+        for (int row = H / 100; row < H / 2; row += H / 100)
+            for (int col = 0; col < W; col += W / 100) {
+                double bz, br;
+                off_axis_field(frame_field_approx, (col - W / 2) / px_per_m + z_centre, row / px_per_m, bz, br);
+                sum += bz + br;
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+    release_frame_field_approx();
+    restore_repeat_cell();
+}
+BENCHMARK(BM_PieceFieldPlotEvaluations)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
