@@ -11,7 +11,7 @@
 #include "particles/mass_table.h"
 #include "particles/particle_file.h"
 #include "particles/pion_track.h"
-#include "particles/species.h"
+#include "particles/particle_types.h"
 #include "particles/tracking.h"
 #include "shell/console.h"
 

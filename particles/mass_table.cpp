@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "particles/species.h"
+#include "particles/particle_types.h"
 
 double* particle_mass = nullptr;
 

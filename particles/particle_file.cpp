@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "particles/species.h"
+#include "particles/particle_types.h"
 #include "shell/console.h"
 #include "util/random.h"
 

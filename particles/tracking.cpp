@@ -4,7 +4,7 @@
 
 #include "field/off_axis_field.h"
 #include "particles/mass_table.h"
-#include "particles/species.h"
+#include "particles/particle_types.h"
 
 ChebApprox tracking_field = {};
 void (*particle_step)(Particle* particle, double t, double h) = rk4_step;

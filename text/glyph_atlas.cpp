@@ -180,6 +180,30 @@ static int tallest_glyph(const uint8_t* data, size_t length) {
     fatal_error(message.data());
 }
 
+// A new texture for the font, bound, with trilinear minification, holding the texels
+// (RGBA, width x height; the buffer is reused for the mipmaps) and their mipmaps.
+static void upload_font_texture(Font* font, int32_t width, int32_t height, uint8_t* texels) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    font->texture = texture;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    upload_mipmapped_texture(GL_TEXTURE_2D, 4, width, height, texels);
+}
+
+// Gives a freshly loaded font its own style and metrics, registers it, and makes it
+// current when no font is.
+static Font* register_loaded_font(Font* font) {
+    font->style = DEFAULT_FONT_STYLE;
+    font->style.base = font;
+    font->style.origin = LOADED_FONT_ORIGIN;
+    refresh_font_metrics(font);
+    register_font(font);
+    if (!current_font) select_font(font);
+    return font;
+}
+
 Font* load_font_from_memory(const uint8_t* data, size_t length, const char* name) {
     if (!data) length = 0;
     Font* font = static_cast<Font*>(std::calloc(1, sizeof(Font)));
@@ -214,22 +238,9 @@ Font* load_font_from_memory(const uint8_t* data, size_t length, const char* name
             }
     }
 
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    font->texture = texture;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    upload_mipmapped_texture(GL_TEXTURE_2D, 4, width, height, texels.data());
+    upload_font_texture(font, width, height, texels.data());
     restore_mipmap_contrast(font);
-
-    font->style = DEFAULT_FONT_STYLE;
-    font->style.base = font;
-    font->style.origin = LOADED_FONT_ORIGIN;
-    refresh_font_metrics(font);
-    register_font(font);
-    if (!current_font) select_font(font);
-    return font;
+    return register_loaded_font(font);
 }
 
 // ---- the placeholder font -------------------------------------------------------------
@@ -240,18 +251,6 @@ Font* create_placeholder_font(const char* name) {
     font->height = 1;
     for (int g = 0; g < FONT_GLYPHS; ++g) font->glyph_width[g] = 1;
     uint8_t white[4] = {255, 255, 255, 255};
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    font->texture = texture;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    upload_mipmapped_texture(GL_TEXTURE_2D, 4, 1, 1, white);
-    font->style = DEFAULT_FONT_STYLE;
-    font->style.base = font;
-    font->style.origin = LOADED_FONT_ORIGIN;
-    refresh_font_metrics(font);
-    register_font(font);
-    if (!current_font) select_font(font);
-    return font;
+    upload_font_texture(font, 1, 1, white);
+    return register_loaded_font(font);
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "particles/particle_file.h"
-#include "particles/species.h"
+#include "particles/particle_types.h"
 #include "shell/console.h"
 #include "util/random.h"
 

@@ -9,7 +9,7 @@
 #include "particles/mass_table.h"
 #include "particles/particle_file.h"
 #include "particles/pion_overlay.h"
-#include "particles/species.h"
+#include "particles/particle_types.h"
 #include "shell/console.h"
 #include "shell/input.h"
 #include "shell/offscreen.h"

@@ -6,7 +6,7 @@
 #include "field/onaxis_field.h"
 #include "particles/mass_table.h"
 #include "particles/pion_track.h"
-#include "particles/species.h"
+#include "particles/particle_types.h"
 #include "particles/tracking.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "field/off_axis_field.h"
 #include "field/onaxis_field.h"
 #include "particles/mass_table.h"
-#include "particles/species.h"
+#include "particles/particle_types.h"
 #include "particles/tracking.h"
 
 namespace {

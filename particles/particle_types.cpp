@@ -1,4 +1,4 @@
-#include "particles/species.h"
+#include "particles/particle_types.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "particles/mass_table.h"
-#include "particles/species.h"
+#include "particles/particle_types.h"
 #include "shell/console.h"
 
 namespace {
