@@ -135,7 +135,9 @@ void draw_repeat_cell(uint32_t base_count) {
     bool near = std::llabs(int64_t(mouse_x) - xp) < 5;
     if (drag_target == -1 && near && (mouse_buttons & 1)) drag_target = -2;
     if (drag_target == -2) {
-        z_repeat = z_under_mouse();
+        // At zero zoom the mouse maps to no finite position; the period keeps its value.
+        double zm = z_under_mouse();
+        if (std::isfinite(zm)) z_repeat = zm;
         xp = mouse_x;
         near = true;
     }

@@ -7,6 +7,17 @@
 #include "shell/input.h"
 #include "shell/window.h"
 
+namespace {
+
+// Whether the four dimensions are finite numbers. At the extremes of the zoom (pixels
+// per metre overflowing to infinity or underflowing to 0) the mouse position maps to
+// infinite or undefined axial positions; an edit that would store them is refused.
+bool dimensions_finite(const BlockCoil& c) {
+    return std::isfinite(c.Z_left) && std::isfinite(c.Z_right) && std::isfinite(c.R_in) && std::isfinite(c.R_out);
+}
+
+}  // namespace
+
 int32_t drag_target = -1;
 int32_t drag_handle = -1;
 int32_t hover_coil = -1;
@@ -73,7 +84,7 @@ void drag_coil(int32_t i) {
         }
         default: return;
     }
-    if (coils_overlap(c, i) || !(c.R_in > 0)) c = undo;
+    if (coils_overlap(c, i) || !(c.R_in > 0) || !dimensions_finite(c)) c = undo;
 }
 
 void coil_commands(int32_t i) {
@@ -99,7 +110,7 @@ void coil_commands(int32_t i) {
         double length = copy.Z_right - copy.Z_left;
         copy.Z_left = copy.Z_right;
         copy.Z_right = copy.Z_right + length;
-        if (!coils_overlap(copy, -1)) dynarray_append(&coil_set, &copy);
+        if (dimensions_finite(copy) && !coils_overlap(copy, -1)) dynarray_append(&coil_set, &copy);
     }
 }
 
@@ -114,5 +125,7 @@ void place_new_coil() {
     candidate.Z_right = zm + h;
     candidate.R_in = r - h;
     candidate.R_out = r + h;
+    // At infinite zoom h is 0 and the square has no size and R_in = 0, which no edit allows.
+    if (!dimensions_finite(candidate) || !(candidate.R_in > 0)) return;
     if (!coils_overlap(candidate, -1)) dynarray_append(&coil_set, &candidate);
 }

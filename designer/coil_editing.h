@@ -21,9 +21,11 @@ void release_drag();
 void begin_hover();
 // Hover, grab with the left button and the O key for coil i whose rectangle is r.
 void pick(int32_t i, const CoilRect& r);
-// Applies the held handle's rule to coil i; undone when it would overlap or bring R_in to 0.
+// Applies the held handle's rule to coil i; undone when it would overlap, bring R_in to 0
+// or below, or leave a dimension that is not finite.
 void drag_coil(int32_t i);
-// Keys C, Up, Down, Alt, Delete, D on coil i.
+// Keys C, Up, Down, Alt, Delete, D on coil i. D adds no copy with non-finite ends.
 void coil_commands(int32_t i);
-// While the right button is held: a square coil of 4 % of the screen width under the mouse.
+// While the right button is held: a square coil of 4 % of the screen width under the mouse,
+// where there is room; none when its dimensions are not finite or R_in is not above 0.
 void place_new_coil();

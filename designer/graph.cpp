@@ -1,5 +1,6 @@
 #include "designer/graph.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -27,6 +28,10 @@ int32_t sample_step() {
 double z_at_pixel(int32_t x) { return (x - view_xc()) / px_per_m + z_centre; }
 
 int32_t graph_y(double b, double mag = 1) { return saturate_pixel(view_yc() - b_scale * b * mag); }
+
+// Top of a readout text placed `up` pixels above the curve point y, never above the
+// screen; y may be a saturated pixel, so the difference is taken in 64 bits.
+int32_t text_top(int32_t y, int32_t up) { return int32_t(std::max<int64_t>(0, int64_t(y) - up)); }
 
 void draw_cross(int32_t x, int32_t y, uint32_t colour) {
     draw_line(x - 3.0, y, x + 3.0, y, colour);
@@ -81,7 +86,7 @@ void draw_on_axis_graph(const GoalCurve& goal) {
     char text[128];
     std::snprintf(text, sizeof text, "%lg T", bm);
     int32_t w = text_width(text);
-    draw_text(mx - fh / 2 - w, max_int(0, y - fh / 2), 0, text, 0xffff00);
+    draw_text(mx - fh / 2 - w, text_top(y, fh / 2), 0, text, 0xffff00);
     std::snprintf(text, sizeof text, "z = %lg m", zm);
     draw_text(mx + 2, 0, 0, text, 0x808080);
 
@@ -107,7 +112,7 @@ void draw_on_axis_graph(const GoalCurve& goal) {
         int32_t ey = graph_y(e, error_mag);
         draw_cross(mx, ey, 0xff8080);
         std::snprintf(text, sizeof text, "%+.4lg T\n%+.4lg%%", e, 100 * e / g);
-        draw_text(mx + line_height / 2, max_int(0, ey - line_height), 0, text, 0xc00000);
+        draw_text(mx + line_height / 2, text_top(ey, line_height), 0, text, 0xc00000);
     }
     if (error_mag > 1) {
         std::snprintf(text, sizeof text, "Error x%d", error_mag);

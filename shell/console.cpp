@@ -109,8 +109,12 @@ void console_draw() {
 
 void console_replace_last(const char* text) {
     if (!text) return;
-    if (text != lines[CONSOLE_LINES - 1]) string_assign(&lines[CONSOLE_LINES - 1], text);
-    echo(text);
+    // Copied before the old line is freed: the text may lie inside it.
+    char* copy = nullptr;
+    string_duplicate(&copy, text);
+    std::free(lines[CONSOLE_LINES - 1]);
+    lines[CONSOLE_LINES - 1] = copy;
+    echo(copy);
     console_draw();
 }
 

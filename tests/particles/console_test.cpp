@@ -98,6 +98,11 @@ TEST_F(Console, TwentyLinesScroll) {
     console_print(console_line(0));
     EXPECT_EQ(line(CONSOLE_LINES - 1), "line 2");
     EXPECT_EQ(line(0), "line 3");
+    // The bottom line replaced by a part of itself: read before its storage is freed.
+    console_replace_last(console_line(CONSOLE_LINES - 1) + 5);
+    EXPECT_EQ(line(CONSOLE_LINES - 1), "2");
+    console_replace_last(console_line(CONSOLE_LINES - 1));
+    EXPECT_EQ(line(CONSOLE_LINES - 1), "2");
 }
 
 TEST_F(Console, TheseStopsAskingForTheSameText) {
@@ -108,10 +113,12 @@ TEST_F(Console, TheseStopsAskingForTheSameText) {
     EXPECT_EQ(line(CONSOLE_LINES - 1), "These");
 
     // Same text in other letter case: printed, not asked. A 'y' waits in case it asks.
+    // (The tag itself stays upper case: it is what makes the text a warning.)
     offscreen_queue({.typed = "y"});
-    console_print("[warning] UNRECOGNISED mars pid 99");
-    EXPECT_EQ(line(CONSOLE_LINES - 2), "These");
-    EXPECT_EQ(line(CONSOLE_LINES - 1), "[warning] UNRECOGNISED mars pid 99");
+    console_print("[WARNING] UNRECOGNISED mars pid 99");
+    // Stop here if it asked: the next warning would then wait for an answer forever.
+    ASSERT_EQ(line(CONSOLE_LINES - 2), "These");
+    ASSERT_EQ(line(CONSOLE_LINES - 1), "[WARNING] UNRECOGNISED mars pid 99");
 
     // A different warning still asks; the waiting 'y' answers it.
     console_print("[WARNING] Unrecognised MARS PID 98");
