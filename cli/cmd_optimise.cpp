@@ -1,12 +1,7 @@
 // coiltool optimise: runs optimiser steps on marked coil attributes toward a goal file
 // and writes the resulting coil file.
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-
-#include <unistd.h>
 
 #include "cli/coiltool.h"
 #include "designer/goal_curve.h"
@@ -46,30 +41,10 @@ bool parse_mark(const std::string& text, Mark* mark, std::string* message) {
     }
 }
 
-// Copies the coil set, as the coil file writer formats it, to standard output.
+// Copies the coil set, in the coil file's format, to standard output.
 bool write_coils_to_stdout() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/coiltool.XXXXXX";
-    if (!mkdtemp(dir.data())) {
-        std::fprintf(stderr, "coiltool: cannot create a temporary directory: %s\n", std::strerror(errno));
-        return false;
-    }
-    std::string file = dir + "/coils.txt";
-    std::string reason;
-    bool ok = save_coil_file(file.c_str(), &reason);
-    if (ok) {
-        FILE* in = std::fopen(file.c_str(), "rb");
-        ok = in != nullptr;
-        char buffer[4096];
-        size_t n;
-        while (in && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = ok && std::fwrite(buffer, 1, n, stdout) == n;
-        if (in) std::fclose(in);
-        ok = ok && std::fflush(stdout) == 0;
-        if (!ok) reason = "cannot write standard output";
-    }
-    std::remove(file.c_str());
-    rmdir(dir.c_str());
-    if (!ok) std::fprintf(stderr, "coiltool: %s\n", reason.c_str());
+    bool ok = write_coil_file(stdout) && std::fflush(stdout) == 0;
+    if (!ok) std::fprintf(stderr, "coiltool: cannot write standard output\n");
     return ok;
 }
 
@@ -113,12 +88,7 @@ int cmd_optimise(const std::vector<std::string>& args) {
     if (marks.empty()) return usage_error("optimise needs at least one --mark COIL:ATTR[,ATTR...]");
     if (!(range.z0 < range.z1)) return usage_error("optimise needs --from below --to");
 
-    FILE* probe = std::fopen(files[1].c_str(), "rb");
-    if (!probe) {
-        std::fprintf(stderr, "coiltool: cannot open goal file %s: %s\n", files[1].c_str(), std::strerror(errno));
-        return EXIT_USAGE;
-    }
-    std::fclose(probe);
+    if (!require_readable(files[1], "goal file ")) return EXIT_USAGE;
     if (!load_coils_for_tool(files[0])) return EXIT_USAGE;
     for (const Mark& m : marks) {
         if (m.coil < 0 || m.coil >= long(coil_set.count)) {

@@ -1,10 +1,8 @@
 // coiltool transmission: the pion overlay's counting over every pion of a particle data
 // file, without a window.
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cli/coiltool.h"
@@ -23,13 +21,11 @@ namespace {
 // designer would use when [Z0, Z1] fills the screen.
 constexpr int32_t SCREEN_WIDTH = 1151;
 
-bool file_readable(std::string path) {
+// The path the particle loader opens: a backslash is a directory separator.
+std::string loader_path(std::string path) {
     for (char& c : path)
         if (c == '\\') c = '/';
-    FILE* probe = std::fopen(path.c_str(), "rb");
-    if (!probe) return false;
-    std::fclose(probe);
-    return true;
+    return path;
 }
 
 }  // namespace
@@ -55,10 +51,7 @@ int cmd_transmission(const std::vector<std::string>& args) {
     // No window: the loader's console lines go to standard error and warnings do not ask.
     console_set_headless(true);
     if (!load_coils_for_tool(paths[0])) return EXIT_USAGE;
-    if (!file_readable(paths[1])) {
-        std::fprintf(stderr, "coiltool: cannot open %s: %s\n", paths[1].c_str(), std::strerror(errno));
-        return EXIT_USAGE;
-    }
+    if (!require_readable(loader_path(paths[1]), "particle file ")) return EXIT_USAGE;
     build_mass_table();
     ParticleSet pions = load_particle_file(paths[1].c_str(), 0);
 

@@ -90,13 +90,18 @@ bool parse_int(const std::string& text, long* value) {
     return true;
 }
 
-bool load_coils_for_tool(const std::string& path) {
+bool require_readable(const std::string& path, const char* what) {
     FILE* probe = std::fopen(path.c_str(), "rb");
     if (!probe) {
-        std::fprintf(stderr, "coiltool: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "coiltool: cannot open %s%s: %s\n", what, path.c_str(), std::strerror(errno));
         return false;
     }
     std::fclose(probe);
+    return true;
+}
+
+bool load_coils_for_tool(const std::string& path) {
+    if (!require_readable(path)) return false;
     load_coil_file(path.c_str());
     return true;
 }

@@ -22,6 +22,10 @@ int usage_error(const char* message);
 bool parse_real(const std::string& text, double* value);
 bool parse_int(const std::string& text, long* value);
 
+// True when `path` can be opened for reading; otherwise prints "coiltool: cannot open
+// <what><path>: <reason>" to stderr and returns false.
+bool require_readable(const std::string& path, const char* what = "");
+
 // Loads a coil file into the coil set as the designer's Ctrl+L does, but fails with a
 // message naming the file and the reason when it cannot be opened.
 bool load_coils_for_tool(const std::string& path);

@@ -55,6 +55,15 @@ void load_coil_file(const char* path) {
     if (repeats > limit) repeats = limit;
 }
 
+bool write_coil_file(FILE* file) {
+    bool ok = std::fputs("R_in\tR_out\tZ_left\tZ_right (m)\tJ (A/m^2)\n", file) >= 0;
+    for (const BlockCoil& c : coils())
+        ok = ok && std::fprintf(file, "%.9lg\t%.9lg\t%.9lg\t%.9lg\t%.9lg\n", c.R_in, c.R_out, c.Z_left,
+                                c.Z_right, c.J) >= 0;
+    if (repeats > 1) ok = ok && std::fprintf(file, "repeat\t%d\t%.9lg\n", repeats, z_repeat) >= 0;
+    return ok;
+}
+
 bool save_coil_file(const char* path, std::string* reason) {
     auto fail = [&](const char* what, int err) {
         if (reason) *reason = std::string(what) + ": " + std::strerror(err);
@@ -65,12 +74,7 @@ bool save_coil_file(const char* path, std::string* reason) {
     FILE* file = std::fopen(temp.c_str(), "w");
     if (!file) return fail("cannot create the file", errno);
 
-    bool ok = std::fputs("R_in\tR_out\tZ_left\tZ_right (m)\tJ (A/m^2)\n", file) >= 0;
-    for (const BlockCoil& c : coils())
-        ok = ok && std::fprintf(file, "%.9lg\t%.9lg\t%.9lg\t%.9lg\t%.9lg\n", c.R_in, c.R_out, c.Z_left,
-                                c.Z_right, c.J) >= 0;
-    if (repeats > 1) ok = ok && std::fprintf(file, "repeat\t%d\t%.9lg\n", repeats, z_repeat) >= 0;
-    ok = ok && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    bool ok = write_coil_file(file) && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
     int err = errno;
     if (std::fclose(file) != 0 && ok) {
         ok = false;

@@ -2,6 +2,7 @@
 // that make the set one cell of a periodic structure, and the coil file.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "util/dynarray.h"
@@ -51,6 +52,10 @@ inline std::span<BlockCoil> coils() { return dynarray_view<BlockCoil>(coil_set);
 // be opened leaves an empty set. Lines that are neither coil lines nor a repeat line
 // are skipped; the first line is always skipped as the header.
 void load_coil_file(const char* path);
+
+// Writes the coil file's text (header, coil lines, repeat line when repeats > 1) to an
+// open stream; false when a write failed.
+bool write_coil_file(FILE* file);
 
 // Writes the coil set and repeat settings to `path`. The file is written beside the
 // target under a temporary name and renamed over it only after a complete, flushed

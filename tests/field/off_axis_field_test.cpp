@@ -2,18 +2,11 @@
 
 #include <cmath>
 
+#include "coil_set_fixture.h"
 #include "field/off_axis_field.h"
 #include "field/onaxis_field.h"
 
 namespace {
-
-void set_coils(std::initializer_list<BlockCoil> list, int32_t n = 1) {
-    if (coil_set.data) dynarray_release(coil_set);
-    coil_set = dynarray_create(sizeof(BlockCoil));
-    for (const BlockCoil& c : list) dynarray_append(&coil_set, &c);
-    repeats = n;
-    z_repeat = 1.5;
-}
 
 // The default coil alone, approximated over the initial view [-1.5, 3.5] as the
 // designer does each frame.

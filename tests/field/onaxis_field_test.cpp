@@ -2,17 +2,10 @@
 
 #include <cmath>
 
+#include "coil_set_fixture.h"
 #include "field/onaxis_field.h"
 
 namespace {
-
-void set_coils(std::initializer_list<BlockCoil> list, int32_t n = 1, double p = 1.5) {
-    if (coil_set.data) dynarray_release(coil_set);
-    coil_set = dynarray_create(sizeof(BlockCoil));
-    for (const BlockCoil& c : list) dynarray_append(&coil_set, &c);
-    repeats = n;
-    z_repeat = p;
-}
 
 BlockCoil coil(double zl, double zr, double ri, double ro, double j = 5e7) { return {zl, zr, ri, ro, j, 5e7, 0}; }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "coil_set_fixture.h"
 #include "field/onaxis_field.h"
 #include "field/optimiser.h"
 #include "util/strings.h"
@@ -21,13 +22,6 @@ BlockCoil marked(BlockCoil c, uint8_t mask) {
 struct OptimiserFixture : ::testing::Test {
     GoalCurve goal = dynarray_create(sizeof(GoalPoint));
 
-    void set_coils(std::initializer_list<BlockCoil> list, int32_t n = 1, double p = 1.5) {
-        if (coil_set.data) dynarray_release(coil_set);
-        coil_set = dynarray_create(sizeof(BlockCoil));
-        for (const BlockCoil& c : list) dynarray_append(&coil_set, &c);
-        repeats = n;
-        z_repeat = p;
-    }
     void set_goal(std::initializer_list<GoalPoint> points) {
         goal_curve_release(goal);
         goal = dynarray_create(sizeof(GoalPoint));
