@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/coiltool.h"
-#include "designer/goal_curve.h"
+#include "model/goal_curve.h"
 #include "field/optimiser.h"
 
 namespace {

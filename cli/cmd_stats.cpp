@@ -2,7 +2,8 @@
 #include <cstdio>
 
 #include "cli/coiltool.h"
-#include "designer/coil_stats.h"
+#include "designer/coil_set.h"
+#include "model/coil_stats.h"
 
 int cmd_stats(const std::vector<std::string>& args) {
     if (args.size() != 1 || args[0].rfind("--", 0) == 0) return usage_error("stats needs exactly one coil file");

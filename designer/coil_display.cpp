@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "designer/coil_editing.h"
-#include "designer/coil_stats.h"
+#include "model/coil_stats.h"
 #include "designer/draw_helpers.h"
 #include "shell/draw2d.h"
 #include "shell/input.h"

@@ -5,30 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "model/block_coil.h"
 #include "util/dynarray.h"
 
-// One block coil: a solid ring of rectangular cross-section around the z axis,
-// R_in <= r <= R_out, Z_left <= z <= Z_right, with uniform azimuthal current density.
-struct BlockCoil {
-    double Z_left;          // m
-    double Z_right;         // m
-    double R_in;            // m
-    double R_out;           // m
-    double J;               // A/m^2; sign gives the current's direction, 0 = switched off
-    double J_saved;         // A/m^2, put back when a switched-off coil is switched on
-    uint8_t optimise_mask;  // bit p: parameter p is varied by the optimiser
-};
-static_assert(sizeof(BlockCoil) == 56, "coil records are 56 bytes");
-
-// Coil parameter numbers, shared by the optimise mask, the mouse handles and the optimiser.
-enum CoilParam { PARAM_Z_LEFT = 0, PARAM_Z_RIGHT = 1, PARAM_R_IN = 2, PARAM_R_OUT = 3, PARAM_J = 4 };
-constexpr int COIL_PARAM_COUNT = 5;
-// Member names of the parameters, in parameter order.
-extern const char* const COIL_PARAM_NAMES[COIL_PARAM_COUNT];
-// The parameter p of a coil, by reference.
-double& coil_param(BlockCoil& coil, int p);
-
-constexpr BlockCoil DEFAULT_COIL = {-0.1, 0.3, 0.15, 1.0, 5e7, 5e7, 0};
 
 // The global coil set (elements: BlockCoil) and its repeat settings.
 extern DynArray coil_set;

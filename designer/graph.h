@@ -1,7 +1,7 @@
 // The on-axis graph: field curve, goal curve, magnified error curve and their readouts
 // at the mouse, over the coil view on the same horizontal scale.
 #pragma once
-#include "designer/goal_curve.h"
+#include "model/goal_curve.h"
 
 // Draws the goal curve as one line strip from its last point to its first.
 void draw_goal_curve(const GoalCurve& goal, double z_centre, double px_per_m, double b_scale);

@@ -1,7 +1,7 @@
 // The designer's spine: start-up, and the frame that reads the input, edits the coil
 // set, runs the optimiser, expands the repeat cell, draws everything and presents it.
 #pragma once
-#include "designer/goal_curve.h"
+#include "model/goal_curve.h"
 
 constexpr const char* WINDOW_TITLE = "On-axis solenoid field for block coils [Orvantis 2006-12]";
 constexpr const char* COIL_FILE = "coils.txt";

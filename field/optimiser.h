@@ -2,7 +2,7 @@
 // coil attributes toward the goal curve, with the analytic gradient of the on-axis field.
 #pragma once
 #include "designer/coil_set.h"
-#include "designer/goal_curve.h"
+#include "model/goal_curve.h"
 
 // Number of equally spaced samples over the window.
 constexpr int32_t OPTIMISE_SAMPLES = 250;

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "designer/coil_set.h"
-#include "designer/coil_stats.h"
+#include "model/coil_stats.h"
 
 namespace fs = std::filesystem;
 

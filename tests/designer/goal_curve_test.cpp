@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "designer/goal_curve.h"
+#include "model/goal_curve.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "designer/coil_stats.h"
+#include "model/coil_stats.h"
 
 CoilStats coil_stats(const BlockCoil& c) {
     CoilStats s;

@@ -1,4 +1,4 @@
-#include "designer/goal_curve.h"
+#include "model/goal_curve.h"
 
 #include <cmath>
 #include <cstdio>

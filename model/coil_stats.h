@@ -1,6 +1,6 @@
 // Engineering figures of one coil, as the statistics panel shows them.
 #pragma once
-#include "designer/coil_set.h"
+#include "model/block_coil.h"
 
 constexpr double PI = 3.141592653589793;
 constexpr double RHO_COPPER = 1.7e-8;          // resistivity of copper, ohm m
