@@ -1,0 +1,154 @@
+#include "util/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// One job at a time: the pieces of the current parallel_for, taken by workers and the
+// caller from a shared counter.
+struct Pool {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable done;
+    std::vector<std::jthread> workers;
+    const std::function<void(int64_t, int64_t)>* body = nullptr;
+    int64_t n = 0, grain = 1;
+    std::atomic<int64_t> next{0};
+    int busy = 0;            // workers inside the current job
+    int started = 0;         // workers that took the current job
+    uint64_t generation = 0; // bumped for every job
+    int threads = 0;         // wanted thread count (0: not yet decided)
+    std::mutex job_mutex;    // one parallel_for at a time
+
+    // At exit the workers are told to stop and woken, then joined.
+    ~Pool() {
+        {
+            std::lock_guard lock(mutex);
+            for (auto& w : workers) w.request_stop();
+        }
+        wake.notify_all();
+        workers.clear();
+    }
+};
+
+Pool& pool() {
+    static Pool p;
+    return p;
+}
+
+thread_local bool inside_body = false;
+
+int default_threads() {
+    if (const char* env = std::getenv("COIL_THREADS")) {
+        int t = std::atoi(env);
+        if (t >= 1) return std::min(t, 256);
+    }
+    unsigned hw = std::thread::hardware_concurrency();
+    return hw ? int(std::min(hw, 256u)) : 1;
+}
+
+void run_pieces(Pool& p, const std::function<void(int64_t, int64_t)>& body, int64_t n, int64_t grain) {
+    inside_body = true;
+    for (;;) {
+        int64_t begin = p.next.fetch_add(grain);
+        if (begin >= n) break;
+        body(begin, std::min(n, begin + grain));
+    }
+    inside_body = false;
+}
+
+void worker_loop(std::stop_token stop, Pool* p) {
+    uint64_t seen = 0;
+    for (;;) {
+        const std::function<void(int64_t, int64_t)>* body;
+        int64_t n, grain;
+        {
+            std::unique_lock lock(p->mutex);
+            p->wake.wait(lock, [&] { return stop.stop_requested() || p->generation != seen; });
+            if (stop.stop_requested()) return;
+            seen = p->generation;
+            body = p->body;
+            n = p->n;
+            grain = p->grain;
+            p->busy++;
+            p->started++;
+        }
+        run_pieces(*p, *body, n, grain);
+        {
+            std::lock_guard lock(p->mutex);
+            --p->busy;
+            p->done.notify_all();
+        }
+    }
+}
+
+// Starts or stops workers so that the pool has threads - 1 of them.
+void resize(Pool& p, int threads) {
+    if (int(p.workers.size()) == threads - 1) return;
+    {
+        std::lock_guard lock(p.mutex);
+        for (auto& w : p.workers) w.request_stop();
+        p.wake.notify_all();
+    }
+    p.workers.clear();  // joins
+    for (int i = 1; i < threads; i++) p.workers.emplace_back(worker_loop, &p);
+}
+
+}  // namespace
+
+int parallel_thread_count() {
+    Pool& p = pool();
+    std::lock_guard lock(p.job_mutex);
+    if (p.threads == 0) p.threads = default_threads();
+    return p.threads;
+}
+
+void parallel_set_thread_count(int threads) {
+    Pool& p = pool();
+    std::lock_guard lock(p.job_mutex);
+    p.threads = std::clamp(threads, 1, 256);
+}
+
+void parallel_for(int64_t n, int64_t grain, const std::function<void(int64_t, int64_t)>& body) {
+    if (n <= 0) return;
+    if (grain < 1) grain = 1;
+    Pool& p = pool();
+    if (inside_body || n <= grain) {
+        body(0, n);
+        return;
+    }
+    std::unique_lock job(p.job_mutex, std::defer_lock);
+    // Another thread's job in progress: do this one inline rather than wait.
+    if (!job.try_lock()) {
+        for (int64_t b = 0; b < n; b += grain) body(b, std::min(n, b + grain));
+        return;
+    }
+    if (p.threads == 0) p.threads = default_threads();
+    if (p.threads <= 1) {
+        for (int64_t b = 0; b < n; b += grain) body(b, std::min(n, b + grain));
+        return;
+    }
+    resize(p, p.threads);
+    {
+        std::lock_guard lock(p.mutex);
+        p.body = &body;
+        p.n = n;
+        p.grain = grain;
+        p.next.store(0);
+        p.started = 0;
+        p.generation++;
+    }
+    p.wake.notify_all();
+    run_pieces(p, body, n, grain);
+    std::unique_lock lock(p.mutex);
+    // Every worker takes every job, even one with no pieces left, before the next begins.
+    const int workers = int(p.workers.size());
+    p.done.wait(lock, [&] { return p.busy == 0 && p.started == workers; });
+    p.body = nullptr;
+}
