@@ -73,6 +73,8 @@ void worker_loop(std::stop_token stop, Pool* p) {
             p->wake.wait(lock, [&] { return stop.stop_requested() || p->generation != seen; });
             if (stop.stop_requested()) return;
             seen = p->generation;
+            // A worker started between jobs sees an old generation with no job: it waits on.
+            if (!p->body) continue;
             body = p->body;
             n = p->n;
             grain = p->grain;
