@@ -8,8 +8,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "designer/coil_set.h"
+#include "designer/frame_field.h"
+#include "field/field_samples.h"
 #include "designer/main_loop.h"
 #include "designer/view.h"
 #include "field/off_axis_field.h"
@@ -79,7 +82,7 @@ BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // The optimiser step of the frame (base set, images summed).
 void BM_PieceOptimiserStep(benchmark::State& state) {
     set_up_design();
-    for (auto _ : state) optimise_step(goal_curve, view_z_lo(), view_z_hi(), 1.0);
+    for (auto _ : state) optimise_step(coils(), {repeats, z_repeat}, goal_curve, view_z_lo(), view_z_hi(), 1.0);
 }
 BENCHMARK(BM_PieceOptimiserStep)->Unit(benchmark::kMillisecond);
 
@@ -89,12 +92,10 @@ void BM_PieceGraphFieldSamples(benchmark::State& state) {
     set_up_design();
     expand_repeat_cell();
     for (auto _ : state) {
-        double sum = 0;
-        for (int x = 0; x < screen_width; x++) {
-            double z = (x - screen_width / 2) / px_per_m + z_centre;
-            sum += coil_set_field(z);
-        }
-        benchmark::DoNotOptimize(sum);
+        std::vector<double> z(static_cast<size_t>(screen_width)), b(static_cast<size_t>(screen_width));
+        for (int x = 0; x < screen_width; x++) z[size_t(x)] = (x - screen_width / 2) / px_per_m + z_centre;
+        repeated_field_samples(current_coils(), z.data(), screen_width, b.data());
+        benchmark::DoNotOptimize(b.data());
     }
     restore_repeat_cell();
 }

@@ -1,4 +1,4 @@
-// links: field coilset util
+// links: field model util
 // Speed of the frame's field approximation, one field plot of off-axis evaluations,
 // and one optimiser step.
 #include <benchmark/benchmark.h>
@@ -12,23 +12,14 @@
 
 namespace {
 
-// The coil set holding the given coils only, without repeats.
-void use_coils(const BlockCoil* list, int count) {
-    if (coil_set.data) dynarray_release(coil_set);
-    coil_set = dynarray_create(sizeof(BlockCoil));
-    for (int i = 0; i < count; i++) dynarray_append(&coil_set, &list[i]);
-    repeats = 1;
-    z_repeat = 1.5;
-}
-
-void set_single_default_coil() { use_coils(&DEFAULT_COIL, 1); }
+double default_coil_field(double z) { return coil_field(DEFAULT_COIL, z); }
+const CoilSetView DEFAULT_SET = {std::span(&DEFAULT_COIL, 1), SINGLE_CELL};
 
 // The approximation the designer builds each frame in the initial view.
 void BM_ChebapproxBuildDefaultCoil(benchmark::State& state) {
-    set_single_default_coil();
     for (auto _ : state) {
         ChebApprox approx;
-        chebapprox_build(&approx, coil_set_field, -1.5, 3.5, 8, 1e-6, 0, 0.0);
+        chebapprox_build(&approx, default_coil_field, -1.5, 3.5, 8, 1e-6, 0, 0.0);
         benchmark::DoNotOptimize(approx.breakpoint_count);
         chebapprox_release(approx);
     }
@@ -37,8 +28,7 @@ BENCHMARK(BM_ChebapproxBuildDefaultCoil)->Unit(benchmark::kMicrosecond);
 
 // One field plot of a 1000 x 1000 window over [-1.5, 3.5]: 100 columns x 49 rows.
 void BM_FieldPlotOffAxisCalls(benchmark::State& state) {
-    set_single_default_coil();
-    build_frame_field_approx(-1.5, 3.5);
+    ChebApprox frame_field_approx = build_field_approx(DEFAULT_SET, -1.5, 3.5);
     const int W = 1000, H = 1000;
     const double px_per_m = 200, z_centre = 1.0;
     long calls = 0;
@@ -54,7 +44,7 @@ void BM_FieldPlotOffAxisCalls(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
     state.counters["calls_per_plot"] = double(calls) / double(state.iterations());
-    release_frame_field_approx();
+    chebapprox_release(frame_field_approx);
 }
 BENCHMARK(BM_FieldPlotOffAxisCalls)->Unit(benchmark::kMicrosecond);
 
@@ -62,19 +52,17 @@ BENCHMARK(BM_FieldPlotOffAxisCalls)->Unit(benchmark::kMicrosecond);
 void BM_OptimiseStepTenCoilsFiveRepeats(benchmark::State& state) {
     BlockCoil start[10];
     for (int i = 0; i < 10; i++) start[i] = {0.1 * i, 0.1 * i + 0.08, 0.15, 1.0, 5e7, 5e7, 0x1f};
-    use_coils(start, 10);
-    repeats = 5;
-    z_repeat = 1.5;
+    BlockCoil coils[10];
+    const RepeatCell cell = {5, 1.5};
     GoalCurve goal = dynarray_create(sizeof(GoalPoint));
     const GoalPoint points[] = {{-2.0, 15.0}, {8.0, 15.0}};
     for (const GoalPoint& p : points) dynarray_append(&goal, &p);
     for (auto _ : state) {
-        std::memcpy(coil_set.data, start, sizeof start);  // every step from the same set
-        optimise_step(goal, -1.5, 3.5, 1.0);
+        std::memcpy(coils, start, sizeof start);  // every step from the same set
+        optimise_step(coils, cell, goal, -1.5, 3.5, 1.0);
         benchmark::ClobberMemory();
     }
     goal_curve_release(goal);
-    repeats = 1;
 }
 BENCHMARK(BM_OptimiseStepTenCoilsFiveRepeats)->Unit(benchmark::kMicrosecond);
 

@@ -1,11 +1,13 @@
 // Pion tracking: one pion for 30 ns through the default coil's field approximation, and
 // the whole of `coiltool transmission` over the example particle file (loading apart).
-// links: particles shell_offscreen
+// links: particles field model util
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
-#include "designer/coil_set.h"
+#include "model/coil_file.h"
+#include "util/messages.h"
 #include "field/off_axis_field.h"
 #include "field/onaxis_field.h"
 #include "particles/mass_table.h"
@@ -13,22 +15,18 @@
 #include "particles/pion_track.h"
 #include "particles/particle_types.h"
 #include "particles/tracking.h"
-#include "shell/console.h"
+#include "util/parallel.h"
 
 namespace {
 
 constexpr double C = 299792458.0;
 
-// The default coil's field over the designer's initial view, in tracking_field.
-void default_field() {
-    coil_set_init();
-    build_mass_table();
-    build_frame_field_approx(-1.5, 3.5);
-    tracking_field = frame_field_approx;
-}
+const CoilSetView DEFAULT_SET = {std::span(&DEFAULT_COIL, 1), SINGLE_CELL};
 
 void BM_TrackOnePion30ns(benchmark::State& state) {
-    default_field();
+    build_mass_table();
+    ChebApprox approx = build_field_approx(DEFAULT_SET, -1.5, 3.5);
+    const TrackingField field = paraxial_tracking_field(&approx);
     const double h = pion_step_for_screen(1151, 1151 / 5.0);
     const int steps = int(MAX_FLIGHT_TIME / h) + 1;  // 360 steps of 0.083 ns
     Particle start = particle_init(SPECIES_PI_PLUS);
@@ -37,46 +35,58 @@ void BM_TrackOnePion30ns(benchmark::State& state) {
     for (auto _ : state) {
         Particle p = start;
         double t = 0;
-        for (int i = 0; i < steps; i++, t += h) particle_step(&p, t, h);
+        for (int i = 0; i < steps; i++, t += h) rk4_step(field, &p, t, h);
         benchmark::DoNotOptimize(p);
     }
     state.counters["steps"] = steps;
-    release_frame_field_approx();
+    chebapprox_release(approx);
 }
 BENCHMARK(BM_TrackOnePion30ns)->Unit(benchmark::kMicrosecond);
 
+// The tracking of `coiltool transmission` on the example files with the given number of
+// threads (loading apart).
 void BM_TransmissionOfExampleFile(benchmark::State& state) {
-    console_set_headless(true);
+    message_set_sink([](MessageLevel, const char*) {});
     // The source tree, from this file's own path (bench/particles.cpp).
     std::string root = __FILE__;
     root = root.substr(0, root.rfind("/bench/"));
-    load_coil_file((root + "/examples/coils.txt").c_str());
+    DynArray coils;
+    RepeatCell cell;
+    read_coil_file((root + "/examples/coils.txt").c_str(), &coils, &cell, nullptr);
     build_mass_table();
-    ParticleSet pions = load_particle_file((root + "/examples/data/E=10.GeV.txt").c_str(), 0);
+    ParticleSet pions = load_particle_file((root + "/examples/data/E=10.GeV.txt").c_str(), 0, ALL_PARTICLE_LINES);
     const int32_t n = particle_set_live_count(pions);
+    parallel_set_thread_count(int(state.range(0)));
     double percent = 0;
     for (auto _ : state) {
-        expand_repeat_cell();
-        build_frame_field_approx(-1.5, 3.5);
-        tracking_field = frame_field_approx;
-        const double z_first = frame_field_approx.breakpoints[0];
-        const double z_last = frame_field_approx.breakpoints[frame_field_approx.breakpoint_count - 1];
+        DynArray expanded = expand_repeated({dynarray_view<BlockCoil>(coils), cell});
+        const CoilSetView structure = {dynarray_view<BlockCoil>(expanded), SINGLE_CELL};
+        ChebApprox approx = build_field_approx(structure, -1.5, 3.5);
+        const PionTracker tracker = {paraxial_tracking_field(&approx), rk4_step, structure};
+        const double z_first = approx.breakpoints[0];
+        const double z_last = approx.breakpoints[approx.breakpoint_count - 1];
+        std::vector<uint8_t> fates(static_cast<size_t>(n));
+        parallel_for(n, 16, [&](int64_t begin, int64_t end) {
+            for (int64_t i = begin; i < end; i++) {
+                Particle p = pions.items[i];
+                fates[size_t(i)] = uint8_t(
+                    track_pion(tracker, &p, pion_step_for_screen(1151, 1151 / 5.0), z_first, z_last, nullptr, nullptr));
+            }
+        });
         PionSums sums = {0, 0, 0};
-        for (int32_t i = 0; i < n; i++) {
-            Particle p = pions.items[i];
-            PionFate fate = track_pion(&p, pion_step_for_screen(1151, 1151 / 5.0), z_first, z_last, nullptr, nullptr);
-            pion_sums_add(&sums, p.weight, fate);
-        }
+        for (int32_t i = 0; i < n; i++) pion_sums_add(&sums, pions.items[i].weight, PionFate(fates[size_t(i)]));
         double error;
         pion_transmission(sums, &percent, &error);
-        release_frame_field_approx();
-        restore_repeat_cell();
+        chebapprox_release(approx);
+        dynarray_release(expanded);
     }
     state.counters["pions"] = n;
     state.counters["percent"] = percent;
     particle_set_release(&pions);
+    dynarray_release(coils);
+    parallel_set_thread_count(2);
 }
-BENCHMARK(BM_TransmissionOfExampleFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransmissionOfExampleFile)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // coiltool field: the on-axis field of a coil file, sampled along the axis.
 #include <cstdio>
+#include <vector>
 
 #include "cli/coiltool.h"
+#include "field/field_samples.h"
 #include "field/onaxis_field.h"
 
 int cmd_field(const std::vector<std::string>& args) {
@@ -15,14 +17,17 @@ int cmd_field(const std::vector<std::string>& args) {
         path = args[i];
     }
     if (path.empty()) return usage_error("field needs a coil file");
-    if (!load_coils_for_tool(path)) return EXIT_USAGE;
+    ToolCoils set;
+    if (!load_coils_for_tool(path, &set)) return EXIT_USAGE;
 
-    // The repeated structure, expanded as the designer does each frame.
-    expand_repeat_cell();
-    for (long s = 0; s < range.samples; s++) {
-        double z = range.samples == 1 ? range.z0 : range.z0 + (range.z1 - range.z0) * double(s) / double(range.samples - 1);
-        std::printf("%.10g\t%.10g\n", z, coil_set_field(z));
-    }
-    restore_repeat_cell();
-    return 0;
+    // The repeated structure, expanded as the designer does each frame, sampled on all cores.
+    DynArray expanded = expand_repeated(set.view());
+    std::vector<double> z(size_t(range.samples)), bz(size_t(range.samples));
+    for (long s = 0; s < range.samples; s++)
+        z[size_t(s)] = range.samples == 1 ? range.z0
+                                          : range.z0 + (range.z1 - range.z0) * double(s) / double(range.samples - 1);
+    repeated_field_samples({dynarray_view<BlockCoil>(expanded), SINGLE_CELL}, z.data(), range.samples, bz.data());
+    dynarray_release(expanded);
+    for (long s = 0; s < range.samples; s++) std::printf("%.10g\t%.10g\n", z[size_t(s)], bz[size_t(s)]);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }

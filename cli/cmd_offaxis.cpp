@@ -44,22 +44,23 @@ int cmd_offaxis(const std::vector<std::string>& args) {
     if (path.empty()) return usage_error("offaxis needs a coil file");
     if (radii.empty()) return usage_error("offaxis needs --r R[,R...]");
     if (!(range.z0 < range.z1)) return usage_error("offaxis needs --from below --to");
-    if (!load_coils_for_tool(path)) return EXIT_USAGE;
+    ToolCoils set;
+    if (!load_coils_for_tool(path, &set)) return EXIT_USAGE;
 
     // As the designer's frame: the repeated structure expanded, then the approximation
     // of its on-axis field over the range.
-    expand_repeat_cell();
-    build_frame_field_approx(range.z0, range.z1);
+    DynArray expanded = expand_repeated(set.view());
+    ChebApprox approx = build_field_approx({dynarray_view<BlockCoil>(expanded), SINGLE_CELL}, range.z0, range.z1);
+    dynarray_release(expanded);
     for (long s = 0; s < range.samples; s++) {
         double z = range.samples == 1 ? range.z0
                                       : range.z0 + (range.z1 - range.z0) * double(s) / double(range.samples - 1);
         for (double r : radii) {
             double bz, br;
-            off_axis_field(frame_field_approx, z, r, bz, br);
+            off_axis_field(approx, z, r, bz, br);
             std::printf("%.10g\t%.10g\t%.10g\t%.10g\n", z, r, bz, br);
         }
     }
-    release_frame_field_approx();
-    restore_repeat_cell();
-    return 0;
+    chebapprox_release(approx);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "cli/coiltool.h"
 #include "model/goal_curve.h"
 #include "field/optimiser.h"
+#include "model/coil_file.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ bool parse_mark(const std::string& text, Mark* mark, std::string* message) {
 }
 
 // Copies the coil set, in the coil file's format, to standard output.
-bool write_coils_to_stdout() {
-    bool ok = write_coil_file(stdout) && std::fflush(stdout) == 0;
+bool write_coils_to_stdout(CoilSetView set) {
+    bool ok = write_coil_file(stdout, set) && std::fflush(stdout) == 0;
     if (!ok) std::fprintf(stderr, "coiltool: cannot write standard output\n");
     return ok;
 }
@@ -89,28 +90,30 @@ int cmd_optimise(const std::vector<std::string>& args) {
     if (!(range.z0 < range.z1)) return usage_error("optimise needs --from below --to");
 
     if (!require_readable(files[1], "goal file ")) return EXIT_USAGE;
-    if (!load_coils_for_tool(files[0])) return EXIT_USAGE;
+    if (files[0] == "-" && files[1] == "-") return usage_error("only one of the files can be standard input");
+    ToolCoils set;
+    if (!load_coils_for_tool(files[0], &set)) return EXIT_USAGE;
     for (const Mark& m : marks) {
-        if (m.coil < 0 || m.coil >= long(coil_set.count)) {
-            std::fprintf(stderr, "coiltool: coil index %ld out of range: %s has %u coil(s)\n", m.coil, files[0].c_str(),
-                         coil_set.count);
+        if (m.coil < 0 || m.coil >= long(set.coils.size())) {
+            std::fprintf(stderr, "coiltool: coil index %ld out of range: %s has %zu coil(s)\n", m.coil, files[0].c_str(),
+                         set.coils.size());
             return EXIT_USAGE;
         }
-        coils()[m.coil].optimise_mask |= m.bits;
+        set.coils[size_t(m.coil)].optimise_mask |= m.bits;
     }
-    GoalCurve goal = read_goal_curve(files[1].c_str());
+    GoalCurve goal = read_goal_curve(input_path(files[1]).c_str());
 
     // The sums go with the coil file's output kept clean: to standard output when the
     // coil file goes to OUT, to standard error when it goes to standard output.
     FILE* report = out_path.empty() ? stderr : stdout;
-    std::fprintf(report, "before\t%.10g\n", optimise_residual_sum(goal, range.z0, range.z1));
-    for (long s = 0; s < steps; s++) optimise_step(goal, range.z0, range.z1, factor);
-    std::fprintf(report, "after\t%.10g\n", optimise_residual_sum(goal, range.z0, range.z1));
+    std::fprintf(report, "before\t%.10g\n", optimise_residual_sum(set.view(), goal, range.z0, range.z1));
+    for (long s = 0; s < steps; s++) optimise_step(set.coils, set.cell, goal, range.z0, range.z1, factor);
+    std::fprintf(report, "after\t%.10g\n", optimise_residual_sum(set.view(), goal, range.z0, range.z1));
     goal_curve_release(goal);
 
-    if (out_path.empty()) return write_coils_to_stdout() ? 0 : 1;
+    if (out_path.empty()) return write_coils_to_stdout(set.view()) ? 0 : 1;
     std::string reason;
-    if (!save_coil_file(out_path.c_str(), &reason)) {
+    if (!save_coil_file(out_path.c_str(), set.view(), &reason)) {
         std::fprintf(stderr, "coiltool: cannot save %s: %s\n", out_path.c_str(), reason.c_str());
         return 1;
     }

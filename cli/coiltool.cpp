@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "designer/coil_set.h"
+#include "model/coil_file.h"
+#include "util/input_file.h"
 
 int cmd_field(const std::vector<std::string>& args);
 int cmd_stats(const std::vector<std::string>& args);
@@ -52,6 +53,12 @@ const CoilToolCommand COMMANDS[] = {
      cmd_transmission},
 };
 
+// The part of the help for one command, or the whole help for null.
+void print_command_help(FILE* out, const char* name) {
+    for (const CoilToolCommand& c : COMMANDS)
+        if (std::strcmp(c.name, name) == 0) std::fprintf(out, "usage: coiltool %s\n", c.synopsis);
+}
+
 void print_usage(FILE* out) {
     std::fprintf(out,
                  "usage: coiltool COMMAND ARGS...\n"
@@ -66,9 +73,11 @@ void print_usage(FILE* out) {
 
 int usage_error(const char* message) {
     if (message) std::fprintf(stderr, "coiltool: %s\n", message);
-    print_usage(stderr);
+    std::fprintf(stderr, "Try 'coiltool --help' (or 'coiltool COMMAND --help') for more information.\n");
     return EXIT_USAGE;
 }
+
+std::string input_path(const std::string& path) { return path == "-" ? "/dev/stdin" : path; }
 
 bool parse_real(const std::string& text, double* value) {
     if (text.empty()) return false;
@@ -91,18 +100,31 @@ bool parse_int(const std::string& text, long* value) {
 }
 
 bool require_readable(const std::string& path, const char* what) {
-    FILE* probe = std::fopen(path.c_str(), "rb");
+    // Standard input is never probed: a probe would not consume it, but it is read once.
+    if (path == "-" || path == "/dev/stdin") return true;
+    std::string reason;
+    FILE* probe = open_input_file(path.c_str(), &reason);
     if (!probe) {
-        std::fprintf(stderr, "coiltool: cannot open %s%s: %s\n", what, path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "coiltool: cannot open %s%s: %s\n", what, path.c_str(), reason.c_str());
         return false;
     }
     std::fclose(probe);
     return true;
 }
 
-bool load_coils_for_tool(const std::string& path) {
-    if (!require_readable(path)) return false;
-    load_coil_file(path.c_str());
+bool load_coils_for_tool(const std::string& path, ToolCoils* out) {
+    DynArray coils = {};
+    RepeatCell cell;
+    std::string reason;
+    if (!read_coil_file(input_path(path).c_str(), &coils, &cell, &reason)) {
+        std::fprintf(stderr, "coiltool: cannot open %s: %s\n", path.c_str(), reason.c_str());
+        dynarray_release(coils);
+        return false;
+    }
+    auto view = dynarray_view<BlockCoil>(coils);
+    out->coils.assign(view.begin(), view.end());
+    out->cell = cell;
+    dynarray_release(coils);
     return true;
 }
 
@@ -137,12 +159,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::vector<std::string> args(argv + 2, argv + argc);
+    bool known = false;
+    for (const CoilToolCommand& c : COMMANDS) known = known || name == c.name;
+    if (!known) return usage_error(("unknown command: " + name).c_str());
     for (const std::string& a : args)
-        if (a == "--help") {
-            print_usage(stdout);
+        if (a == "--help" || a == "-h") {
+            print_command_help(stdout, name.c_str());
             return 0;
         }
-    coil_set_init();
     for (const CoilToolCommand& c : COMMANDS)
         if (name == c.name) return c.run(args);
     return usage_error(("unknown command: " + name).c_str());

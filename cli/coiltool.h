@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "model/block_coil.h"
+
 // Exit status for bad arguments and for files that cannot be read.
 constexpr int EXIT_USAGE = 2;
 
@@ -14,7 +16,8 @@ struct CoilToolCommand {
     int (*run)(const std::vector<std::string>& args);
 };
 
-// Prints the usage text to stderr and returns EXIT_USAGE.
+// Prints "coiltool: <message>" and a line pointing to the help to stderr and returns
+// EXIT_USAGE.
 int usage_error(const char* message);
 
 // Parses a real or an integer option value; false for garbage, trailing text or a
@@ -22,13 +25,22 @@ int usage_error(const char* message);
 bool parse_real(const std::string& text, double* value);
 bool parse_int(const std::string& text, long* value);
 
-// True when `path` can be opened for reading; otherwise prints "coiltool: cannot open
-// <what><path>: <reason>" to stderr and returns false.
+// The path a reader opens for a command-line file argument: "-" is standard input.
+std::string input_path(const std::string& path);
+
+// True when `path` can be opened for reading and is not a directory; otherwise prints
+// "coiltool: cannot open <what><path>: <reason>" to stderr and returns false.
 bool require_readable(const std::string& path, const char* what = "");
 
-// Loads a coil file into the coil set as the designer's Ctrl+L does, but fails with a
-// message naming the file and the reason when it cannot be opened.
-bool load_coils_for_tool(const std::string& path);
+// A coil file as coiltool holds it: the coils of one cell and the repeat cell.
+struct ToolCoils {
+    std::vector<BlockCoil> coils;
+    RepeatCell cell = SINGLE_CELL;
+    CoilSetView view() const { return {coils, cell}; }
+};
+// Loads a coil file ("-": standard input) as the designer's Ctrl+L does, but fails with a
+// message naming the file and the reason when it cannot be read.
+bool load_coils_for_tool(const std::string& path, ToolCoils* out);
 
 // Options shared by the commands that sample the axis: --from, --to, --samples.
 struct AxisRange {

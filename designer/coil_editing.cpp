@@ -84,7 +84,7 @@ void drag_coil(int32_t i) {
         }
         default: return;
     }
-    if (coils_overlap(c, i) || !(c.R_in > 0) || !dimensions_finite(c)) c = undo;
+    if (coils_overlap(current_coils(), c, i) || !(c.R_in > 0) || !dimensions_finite(c)) c = undo;
 }
 
 void coil_commands(int32_t i) {
@@ -110,7 +110,7 @@ void coil_commands(int32_t i) {
         double length = copy.Z_right - copy.Z_left;
         copy.Z_left = copy.Z_right;
         copy.Z_right = copy.Z_right + length;
-        if (dimensions_finite(copy) && !coils_overlap(copy, -1)) dynarray_append(&coil_set, &copy);
+        if (dimensions_finite(copy) && !coils_overlap(current_coils(), copy, -1)) dynarray_append(&coil_set, &copy);
     }
 }
 
@@ -127,5 +127,5 @@ void place_new_coil() {
     candidate.R_out = r + h;
     // At infinite zoom h is 0 and the square has no size and R_in = 0, which no edit allows.
     if (!dimensions_finite(candidate) || !(candidate.R_in > 0)) return;
-    if (!coils_overlap(candidate, -1)) dynarray_append(&coil_set, &candidate);
+    if (!coils_overlap(current_coils(), candidate, -1)) dynarray_append(&coil_set, &candidate);
 }

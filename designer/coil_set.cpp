@@ -1,13 +1,16 @@
 #include "designer/coil_set.h"
 
+#include "field/onaxis_field.h"
+#include "model/coil_file.h"
+
 DynArray coil_set = {};
 int32_t repeats = 1;
 double z_repeat = 1.5;
 
-int32_t max_repeats_for(uint32_t coil_count) {
-    int64_t n = coil_count ? MAX_REPEATED_COILS / coil_count : MAX_REPEATED_COILS;
-    return n < 1 ? 1 : int32_t(n);
-}
+namespace {
+DynArray kept_base = {};
+bool expanded = false;
+}  // namespace
 
 void coil_set_init() {
     coil_set = dynarray_create(sizeof(BlockCoil));
@@ -15,3 +18,41 @@ void coil_set_init() {
     repeats = 1;
     z_repeat = 1.5;
 }
+
+CoilSetView current_coils() {
+    if (expanded) return {coils(), SINGLE_CELL};
+    return {coils(), {repeats, z_repeat}};
+}
+
+CoilSetView base_coils() {
+    const DynArray& base = expanded ? kept_base : coil_set;
+    return {dynarray_view<BlockCoil>(base), {repeats, z_repeat}};
+}
+
+void load_coil_file(const char* path) {
+    dynarray_release(coil_set);
+    RepeatCell cell;
+    // A file that cannot be opened leaves an empty set and the repeat settings as they were.
+    if (!read_coil_file(path, &coil_set, &cell, nullptr)) return;
+    repeats = cell.count;
+    z_repeat = cell.period;
+}
+
+bool save_coil_file(const char* path, std::string* reason) { return save_coil_file(path, base_coils(), reason); }
+
+void expand_repeat_cell() {
+    if (repeats <= 1 || expanded) return;
+    kept_base = coil_set;
+    expanded = true;
+    coil_set = expand_repeated({dynarray_view<BlockCoil>(kept_base), {repeats, z_repeat}});
+}
+
+void restore_repeat_cell() {
+    if (!expanded) return;
+    dynarray_release(coil_set);
+    coil_set = kept_base;
+    expanded = false;
+}
+
+bool repeat_cell_expanded() { return expanded; }
+const DynArray& base_coil_set() { return expanded ? kept_base : coil_set; }

@@ -7,6 +7,8 @@
 
 #include "designer/draw_helpers.h"
 #include "designer/view.h"
+#include "designer/coil_set.h"
+#include "field/field_samples.h"
 #include "field/onaxis_field.h"
 #include "shell/blend.h"
 #include "shell/draw2d.h"
@@ -65,9 +67,10 @@ void draw_on_axis_graph(const GoalCurve& goal) {
 
     // The field at each sample is computed once and used by both curves.
     const int32_t d = sample_step();
-    std::vector<double> field;
-    field.reserve(size_t(W / d) + 1);
-    for (int32_t x = 0; x < W; x += d) field.push_back(coil_set_field(z_at_pixel(x)));
+    std::vector<double> zs;
+    for (int32_t x = 0; x < W; x += d) zs.push_back(z_at_pixel(x));
+    std::vector<double> field(zs.size());
+    repeated_field_samples(current_coils(), zs.data(), int64_t(zs.size()), field.data());
 
     bool have_previous = false;
     int32_t px = 0, py = 0;
@@ -80,7 +83,7 @@ void draw_on_axis_graph(const GoalCurve& goal) {
     // Field readout at the mouse.
     const int32_t fh = line_height;
     double zm = z_under_mouse();
-    double bm = coil_set_field(zm);
+    double bm = repeated_field(current_coils(), zm);
     int32_t y = graph_y(bm);
     draw_cross(mx, y, 0xffffff);
     char text[128];

@@ -12,12 +12,13 @@
 #include "designer/help.h"
 #include "designer/view.h"
 #include "field/chebapprox.h"
-#include "field/off_axis_field.h"
+#include "designer/frame_field.h"
+#include "designer/console.h"
 #include "field/onaxis_field.h"
 #include "field/optimiser.h"
 #include "particles/mass_table.h"
 #include "particles/particle_file.h"
-#include "particles/pion_overlay.h"
+#include "designer/pion_overlay.h"
 #include "shell/blend.h"
 #include "shell/clock.h"
 #include "shell/draw2d.h"
@@ -125,6 +126,7 @@ void designer_startup() {
     drag_target = drag_handle = hover_coil = hover_handle = -1;
     build_mass_table();
     particle_set_release(&pion_set);
+    message_set_sink(console_message);
     pion_set = load_particle_file(PARTICLE_FILE, 0);
     pion_sums = {};
 }
@@ -139,7 +141,10 @@ void designer_frame_body() {
     second_coil_pass();
     place_new_coil();
     if (key_pressed('R')) repeats = repeats == 1 ? 5 : 1;
-    if (key_held(VK_SPACE)) optimise_step(goal_curve, view_z_lo(), view_z_hi(), key_held(VK_SHIFT) ? 0.1 : 1.0);
+    // Placing, duplicating and R can grow the repeated structure: keep it within bounds.
+    repeats = bounded_cell({repeats, z_repeat}, coil_set.count).count;
+    if (key_held(VK_SPACE))
+        optimise_step(coils(), {repeats, z_repeat}, goal_curve, view_z_lo(), view_z_hi(), key_held(VK_SHIFT) ? 0.1 : 1.0);
 
     uint32_t base_count = coil_set.count;
     bool expanded = repeats > 1;
@@ -153,7 +158,7 @@ void designer_frame_body() {
     build_frame_field_approx(view_z_lo(), view_z_hi());
     if (key_pressed('F')) show_field_plot = !show_field_plot;
     if (show_field_plot) draw_field_plot(frame_field_approx);
-    pion_overlay(&pion_mode, pion_set, &pion_sums, frame_field_approx, z_centre, px_per_m);
+    pion_overlay(&pion_mode, pion_set, &pion_sums, frame_field_approx, current_coils(), z_centre, px_per_m);
     release_frame_field_approx();
     if (expanded) restore_repeat_cell();
 

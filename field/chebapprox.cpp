@@ -93,13 +93,9 @@ namespace {
 // runs over [-S, S], so the outermost nodes fall on the piece's ends.
 double stretch(const ChebApprox& approx) { return approx.cosines[1][0]; }
 
-// Coefficients of the piece [xa, xb] whose end values fa, fb are known: the node
-// values (n - 1 fresh calls of f) projected on the cosine matrix.
-void piece_coefficients(double (*f)(double), double xa, double xb, double fa, double fb, int32_t n,
-                        const double* u, double* const* cosines, double* node_values, double* row) {
-    node_values[0] = fb;
-    node_values[n] = fa;
-    for (int32_t j = 1; j < n; j++) node_values[j] = f(xa + (xb - xa) * u[j]);
+// Coefficients of the piece whose n + 1 node values (node 0 at xb, node n at xa) are
+// given, projected on the cosine matrix.
+void piece_coefficients(const double* node_values, int32_t n, double* const* cosines, double* row) {
     for (int32_t i = 0; i <= n; i++) {
         double sum = 0;
         for (int32_t j = 0; j <= n; j++) sum += node_values[j] * cosines[i][j];
@@ -147,7 +143,7 @@ struct Pieces {
 
 // ---- Build ----
 
-int32_t chebapprox_build_counting_passes(ChebApprox* out, double (*f)(double), double a, double b, int32_t n,
+int32_t chebapprox_build_counting_passes(ChebApprox* out, SampledFunction f, double a, double b, int32_t n,
                                          double tol, int32_t max_breakpoints, double min_width) {
     if (n < 1) n = 1;
     const int32_t N = n + 1;
@@ -173,10 +169,27 @@ int32_t chebapprox_build_counting_passes(ChebApprox* out, double (*f)(double), d
 
     double* node_values = vector_alloc(N);
     double* merged = vector_alloc(N);
-    auto new_row = [&](double xa, double xb, double fa, double fb) {
+    // Samples of one pass: the points are gathered first, then f is called once.
+    std::vector<double> xs, ys;
+    auto sample_all = [&]() {
+        ys.resize(xs.size());
+        if (!xs.empty()) f.eval(f.context, xs.data(), int64_t(xs.size()), ys.data());
+    };
+    // The n - 1 interior nodes of the piece [xa, xb] join the samples.
+    auto add_nodes = [&](double xa, double xb) {
+        for (int32_t j = 1; j < n; j++) xs.push_back(xa + (xb - xa) * u[j]);
+    };
+    // Coefficients of [xa, xb] from its end values and the interior node samples at *at.
+    auto coefficients_from = [&](double fa, double fb, size_t* at, double* row) {
+        node_values[0] = fb;
+        node_values[n] = fa;
+        for (int32_t j = 1; j < n; j++) node_values[j] = ys[(*at)++];
+        piece_coefficients(node_values, n, cosines, row);
+    };
+    auto new_row = [&](double fa, double fb, size_t* at) {
         double* row = static_cast<double*>(std::malloc(sizeof(double) * N));
         if (!row) std::abort();
-        piece_coefficients(f, xa, xb, fa, fb, n, u, cosines, node_values, row);
+        coefficients_from(fa, fb, at, row);
         return row;
     };
 
@@ -184,8 +197,14 @@ int32_t chebapprox_build_counting_passes(ChebApprox* out, double (*f)(double), d
     Pieces pc;
     double mid = 0.5 * (a + b);
     pc.x = {a, mid, b};
-    pc.y = {f(a), f(mid), f(b)};
-    pc.rows = {new_row(a, mid, pc.y[0], pc.y[1]), new_row(mid, b, pc.y[1], pc.y[2])};
+    xs = {a, mid, b};
+    add_nodes(a, mid);
+    add_nodes(mid, b);
+    sample_all();
+    pc.y = {ys[0], ys[1], ys[2]};
+    size_t at = 3;
+    double* first = new_row(pc.y[0], pc.y[1], &at);
+    pc.rows = {first, new_row(pc.y[1], pc.y[2], &at)};
     pc.fresh = {1, 1};
     pc.split = {0, 0};
 
@@ -197,10 +216,15 @@ int32_t chebapprox_build_counting_passes(ChebApprox* out, double (*f)(double), d
         // Test each interior breakpoint next to a new piece: would merging its two
         // pieces change the polynomial by the threshold or more?
         bool any_split = false;
+        xs.clear();
+        for (int32_t m = K - 2; m >= 1; m--)
+            if (pc.fresh[m - 1] || pc.fresh[m]) add_nodes(pc.x[m - 1], pc.x[m + 1]);
+        sample_all();
+        at = 0;
         for (int32_t m = K - 2; m >= 1; m--) {
             if (!pc.fresh[m - 1] && !pc.fresh[m]) continue;
             double xa = pc.x[m - 1], xm = pc.x[m], xb = pc.x[m + 1];
-            piece_coefficients(f, xa, xb, pc.y[m - 1], pc.y[m + 1], n, u, cosines, node_values, merged);
+            coefficients_from(pc.y[m - 1], pc.y[m + 1], &at, merged);
             double e = 0;
             for (int32_t q = 0; q < n; q++) {
                 double x = xa + (xb - xa) * v[q];
@@ -216,7 +240,18 @@ int32_t chebapprox_build_counting_passes(ChebApprox* out, double (*f)(double), d
         }
         if (!any_split) break;
 
-        // Rebuild in increasing order, halving the marked pieces.
+        // Rebuild in increasing order, halving the marked pieces: the middles and the
+        // nodes of both halves are sampled together first.
+        xs.clear();
+        for (int32_t p = 0; p + 1 < K; p++) {
+            double xa = pc.x[p], xb = pc.x[p + 1], half = 0.5 * (xa + xb);
+            if (!(pc.split[p] && xa < half && half < xb)) continue;
+            xs.push_back(half);
+            add_nodes(xa, half);
+            add_nodes(half, xb);
+        }
+        sample_all();
+        at = 0;
         Pieces next;
         next.x.reserve(2 * K);
         next.y.reserve(2 * K);
@@ -228,11 +263,11 @@ int32_t chebapprox_build_counting_passes(ChebApprox* out, double (*f)(double), d
             double half = 0.5 * (xa + xb);
             // At double resolution the middle equals an end and the mark is dropped.
             if (pc.split[p] && xa < half && half < xb) {
-                double fh = f(half);
+                double fh = ys[at++];
                 next.x.push_back(half);
                 next.y.push_back(fh);
-                next.rows.push_back(new_row(xa, half, pc.y[p], fh));
-                next.rows.push_back(new_row(half, xb, fh, pc.y[p + 1]));
+                next.rows.push_back(new_row(pc.y[p], fh, &at));
+                next.rows.push_back(new_row(fh, pc.y[p + 1], &at));
                 next.fresh.insert(next.fresh.end(), {1, 1});
                 next.split.insert(next.split.end(), {0, 0});
                 std::free(pc.rows[p]);
@@ -268,11 +303,31 @@ int32_t chebapprox_build_counting_passes(ChebApprox* out, double (*f)(double), d
     return passes;
 }
 
-void chebapprox_build(ChebApprox* out, double (*f)(double), double a, double b, int32_t n, double tol,
+namespace {
+void eval_plain(const void* context, const double* x, int64_t n, double* y) {
+    double (*f)(double) = reinterpret_cast<double (*)(double)>(const_cast<void*>(context));
+    for (int64_t i = 0; i < n; i++) y[i] = f(x[i]);
+}
+}  // namespace
+
+SampledFunction sampled_function(double (*f)(double)) {
+    return {eval_plain, reinterpret_cast<const void*>(f)};
+}
+
+int32_t chebapprox_build_counting_passes(ChebApprox* out, double (*f)(double), double a, double b, int32_t n,
+                                         double tol, int32_t max_breakpoints, double min_width) {
+    return chebapprox_build_counting_passes(out, sampled_function(f), a, b, n, tol, max_breakpoints, min_width);
+}
+
+void chebapprox_build(ChebApprox* out, SampledFunction f, double a, double b, int32_t n, double tol,
                       int32_t max_breakpoints, double min_width) {
     chebapprox_build_counting_passes(out, f, a, b, n, tol, max_breakpoints, min_width);
 }
 
+void chebapprox_build(ChebApprox* out, double (*f)(double), double a, double b, int32_t n, double tol,
+                      int32_t max_breakpoints, double min_width) {
+    chebapprox_build_counting_passes(out, sampled_function(f), a, b, n, tol, max_breakpoints, min_width);
+}
 // ---- Evaluation ----
 
 namespace {

@@ -47,6 +47,16 @@ struct ChebApprox {
     double* weights;            // vector of n + 1: integration weights (even entries used)
 };
 
+// A function of one variable that is sampled in batches: eval(context, x, n, y) sets
+// y[i] = f(x[i]) for i < n. Builds take all the samples of a refinement pass in one call,
+// so a field kernel can spread them over the vector units and cores.
+struct SampledFunction {
+    void (*eval)(const void* context, const double* x, int64_t n, double* y);
+    const void* context;
+};
+// A plain function sampled one point at a time.
+SampledFunction sampled_function(double (*f)(double));
+
 // Approximates f over [a, b] (a < b) with pieces of degree n >= 1 (smaller n is
 // raised to 1), halving pieces until merging neighbours changes the polynomial by
 // less than 2^(n+1) * tol (units of f) at the check points. max_breakpoints > 0 stops
@@ -55,10 +65,14 @@ struct ChebApprox {
 // stops at double resolution, a NaN difference never causes a split, and refinement
 // also stops after the pass that reaches CHEBAPPROX_BREAKPOINT_CEILING breakpoints,
 // so the build ends for any f. Fills *out, which the caller releases.
+void chebapprox_build(ChebApprox* out, SampledFunction f, double a, double b, int32_t n, double tol,
+                      int32_t max_breakpoints, double min_width);
 void chebapprox_build(ChebApprox* out, double (*f)(double), double a, double b, int32_t n, double tol,
                       int32_t max_breakpoints, double min_width);
 // The same build, returning the number of refinement passes made (the last pass is
 // the one that halved nothing, or the one that reached the breakpoint limit).
+int32_t chebapprox_build_counting_passes(ChebApprox* out, SampledFunction f, double a, double b, int32_t n,
+                                         double tol, int32_t max_breakpoints, double min_width);
 int32_t chebapprox_build_counting_passes(ChebApprox* out, double (*f)(double), double a, double b, int32_t n,
                                          double tol, int32_t max_breakpoints, double min_width);
 

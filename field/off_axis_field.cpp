@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "field/onaxis_field.h"
-
-ChebApprox frame_field_approx = {};
+#include "field/field_samples.h"
 
 void off_axis_field(ChebApprox approx, double z, double r, double& Bz, double& Br) {
     const int32_t n = approx.degree;
@@ -36,12 +34,9 @@ void off_axis_field(ChebApprox approx, double z, double r, double& Bz, double& B
     }
 }
 
-void build_frame_field_approx(double z_lo, double z_hi) {
-    release_frame_field_approx();
-    chebapprox_build(&frame_field_approx, coil_set_field, z_lo, z_hi, FRAME_FIELD_DEGREE, FRAME_FIELD_TOLERANCE, 0, 0.0);
-}
-
-void release_frame_field_approx() {
-    chebapprox_release(frame_field_approx);
-    frame_field_approx = {};
+ChebApprox build_field_approx(CoilSetView set, double z_lo, double z_hi) {
+    ChebApprox approx = {};
+    chebapprox_build(&approx, repeated_field_function(&set), z_lo, z_hi, FRAME_FIELD_DEGREE, FRAME_FIELD_TOLERANCE, 0,
+                     0.0);
+    return approx;
 }

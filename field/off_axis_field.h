@@ -1,7 +1,8 @@
-// Field off the axis by the paraxial expansion of the on-axis field, and the per-frame
+// Field off the axis by the paraxial expansion of the on-axis field, and the
 // approximation of the on-axis field that feeds it.
 #pragma once
 #include "field/chebapprox.h"
+#include "model/block_coil.h"
 
 // Bz and Br (T) at axial position z and radius r >= 0 (m) of an axisymmetric,
 // current-free field whose on-axis field Bz(z) the approximation holds: the series
@@ -10,18 +11,11 @@
 // inside a winding), or either sum is not finite, both outputs are 0.
 void off_axis_field(ChebApprox approx, double z, double r, double& Bz, double& Br);
 
-// The approximation of coil_set_field over the visible axis range, built once per
-// frame (after the repeat expansion) and released at the end of the same frame.
-// Other holders may keep copies of the record that share its arrays.
-extern ChebApprox frame_field_approx;
-
 // Degree, tolerance (T), breakpoint limit and minimum width of the frame approximation.
 constexpr int32_t FRAME_FIELD_DEGREE = 8;
 constexpr double FRAME_FIELD_TOLERANCE = 1e-6;
 
-// Builds frame_field_approx from coil_set_field (the coil set as it stands) over
-// [z_lo, z_hi] (m) with degree 8, tolerance 1e-6 T, no breakpoint limit and no minimum
-// width. Releases a record still held from an earlier build first.
-void build_frame_field_approx(double z_lo, double z_hi);
-// Releases frame_field_approx and zeroes it; a second call does nothing.
-void release_frame_field_approx();
+// The approximation of the repeated on-axis field of `set` over [z_lo, z_hi] (m) with
+// degree 8 and tolerance 1e-6 T (no breakpoint limit, no minimum width), its samples
+// taken on all cores. The caller releases it with chebapprox_release.
+ChebApprox build_field_approx(CoilSetView set, double z_lo, double z_hi);

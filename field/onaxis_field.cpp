@@ -4,9 +4,6 @@
 
 namespace {
 
-DynArray kept_base = {};
-bool expanded = false;
-
 // ln((R_out + sqrt(R_out^2 + d^2)) / (R_in + sqrt(R_in^2 + d^2)))
 inline double radial_log(double r_in, double r_out, double d) {
     double d2 = d * d;
@@ -31,51 +28,42 @@ double coil_field(BlockCoil coil, double z) {
            (d1 * radial_log(coil.R_in, coil.R_out, d1) - d2 * radial_log(coil.R_in, coil.R_out, d2));
 }
 
-double coil_set_field(double z) {
-    const BlockCoil* c = static_cast<const BlockCoil*>(coil_set.data);
+double coil_set_field(std::span<const BlockCoil> coils, double z) {
     double sum = 0;
-    for (int64_t i = int64_t(coil_set.count) - 1; i >= 0; --i) sum += coil_field(c[i], z);
+    for (size_t i = coils.size(); i-- > 0;) sum += coil_field(coils[i], z);
     return sum;
 }
 
-double repeated_field(double z) {
+double repeated_field(CoilSetView set, double z) {
     double sum = 0;
-    for (int32_t k = repeats - 1; k >= 0; --k) sum += coil_set_field(z - z_repeat * k);
+    for (int32_t k = cell_count(set.cell) - 1; k >= 0; --k) sum += coil_set_field(set.coils, z - set.cell.period * k);
     return sum;
 }
 
-void expand_repeat_cell() {
-    if (repeats <= 1 || expanded) return;
-    kept_base = coil_set;
-    expanded = true;
-    coil_set = dynarray_create(sizeof(BlockCoil));
-    const BlockCoil* base = static_cast<const BlockCoil*>(kept_base.data);
-    for (int32_t k = 0; k < repeats; k++) {
-        double shift = z_repeat * k;
-        for (int64_t i = int64_t(kept_base.count) - 1; i >= 0; --i) {
-            BlockCoil c = base[i];
+DynArray expand_repeated(CoilSetView set) {
+    DynArray out = dynarray_create(sizeof(BlockCoil));
+    const int32_t n = cell_count(set.cell);
+    if (n == 1) {
+        for (const BlockCoil& c : set.coils) dynarray_append(&out, &c);
+        return out;
+    }
+    for (int32_t k = 0; k < n; k++) {
+        double shift = set.cell.period * k;
+        for (size_t i = set.coils.size(); i-- > 0;) {
+            BlockCoil c = set.coils[i];
             c.Z_left += shift;
             c.Z_right += shift;
-            dynarray_append(&coil_set, &c);
+            dynarray_append(&out, &c);
         }
     }
+    return out;
 }
 
-void restore_repeat_cell() {
-    if (!expanded) return;
-    dynarray_release(coil_set);
-    coil_set = kept_base;
-    expanded = false;
-}
-
-bool repeat_cell_expanded() { return expanded; }
-const DynArray& base_coil_set() { return expanded ? kept_base : coil_set; }
-
-bool coils_overlap(BlockCoil c, int32_t skip) {
-    const BlockCoil* q = static_cast<const BlockCoil*>(coil_set.data);
-    int32_t n = repeats;
-    double p = z_repeat;
-    for (int64_t i = int64_t(coil_set.count) - 1; i >= 0; --i) {
+bool coils_overlap(CoilSetView set, BlockCoil c, int32_t skip) {
+    const BlockCoil* q = set.coils.data();
+    int32_t n = cell_count(set.cell);
+    double p = set.cell.period;
+    for (int64_t i = int64_t(set.coils.size()) - 1; i >= 0; --i) {
         if (i == skip) continue;
         if (!(q[i].R_in < c.R_out && q[i].R_out > c.R_in)) continue;
         int32_t k = 0;
@@ -89,14 +77,15 @@ bool coils_overlap(BlockCoil c, int32_t skip) {
     return false;
 }
 
-bool point_in_coils(double z, double r) {
-    const BlockCoil* q = static_cast<const BlockCoil*>(coil_set.data);
-    bool use_images = !expanded && repeats > 1;
-    for (int64_t i = int64_t(coil_set.count) - 1; i >= 0; --i) {
+bool point_in_coils(CoilSetView set, double z, double r) {
+    const BlockCoil* q = set.coils.data();
+    const int32_t n = cell_count(set.cell);
+    const double p = set.cell.period;
+    for (int64_t i = int64_t(set.coils.size()) - 1; i >= 0; --i) {
         if (!(q[i].R_in <= r && r <= q[i].R_out)) continue;
         int32_t k = 0;
-        if (use_images) k = clamp_index(std::trunc(0.5 + (z - 0.5 * (q[i].Z_left + q[i].Z_right)) / z_repeat), 0, repeats - 1);
-        double s = k * z_repeat;
+        if (n > 1) k = clamp_index(std::trunc(0.5 + (z - 0.5 * (q[i].Z_left + q[i].Z_right)) / p), 0, n - 1);
+        double s = k * p;
         if (q[i].Z_left + s <= z && z <= q[i].Z_right + s) return true;
     }
     return false;

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "field/chebapprox.h"
+#include "field/field_samples.h"
 #include "field/onaxis_field.h"
+#include "util/parallel.h"
 
 namespace {
 
@@ -21,14 +23,24 @@ double end_term(double r_in, double r_out, double d) {
     return d2 / (so * r_out + r_out * r_out + d2) - d2 / (si * r_in + r_in * r_in + d2);
 }
 
-// The residual of sample i: repeated field minus goal, or 0 where there is no goal
-// or the deviation is not finite (a NaN would poison every attribute).
-double sample_residual(GoalCurve goal, double z) {
-    double res = repeated_field(z) - goal_at(goal, z);
-    return std::fabs(res) <= GOAL_NONE_THRESHOLD ? res : 0.0;
+double sample_z(double z_min, double h, int32_t i) { return z_min + (i + 0.5) * h; }
+
+// The residuals of the M samples: repeated field minus goal, or 0 where there is no
+// goal or the deviation is not finite (a NaN would poison every attribute).
+void sample_residuals(CoilSetView set, GoalCurve goal, double z_min, double z_max, double* res) {
+    const int32_t M = OPTIMISE_SAMPLES;
+    const double h = (z_max - z_min) / M;
+    double z[OPTIMISE_SAMPLES];
+    for (int32_t i = 0; i < M; i++) z[i] = sample_z(z_min, h, i);
+    repeated_field_samples(set, z, M, res);
+    for (int32_t i = 0; i < M; i++) {
+        double r = res[i] - goal_at(goal, z[i]);
+        res[i] = std::fabs(r) <= GOAL_NONE_THRESHOLD ? r : 0.0;
+    }
 }
 
-double sample_z(double z_min, double h, int32_t i) { return z_min + (i + 0.5) * h; }
+// A coil that still has a shape: positive inner radius, positive thickness and length.
+bool coil_has_shape(const BlockCoil& c) { return c.R_in > 0 && c.R_out > c.R_in && c.Z_right > c.Z_left; }
 
 }  // namespace
 
@@ -52,9 +64,9 @@ double coil_field_partial(BlockCoil c, double z, int p) {
     }
 }
 
-double repeated_field_partial(BlockCoil coil, double z, int p) {
+double repeated_field_partial(BlockCoil coil, RepeatCell cell, double z, int p) {
     double sum = 0;
-    for (int32_t k = repeats - 1; k >= 0; --k) sum += coil_field_partial(coil, z - z_repeat * k, p);
+    for (int32_t k = cell_count(cell) - 1; k >= 0; --k) sum += coil_field_partial(coil, z - cell.period * k, p);
     return sum;
 }
 
@@ -73,31 +85,36 @@ double param_scale(BlockCoil c, int p) {
     }
 }
 
-void optimise_step(GoalCurve goal, double z_min, double z_max, double factor) {
+void optimise_step(std::span<BlockCoil> coils, RepeatCell cell, GoalCurve goal, double z_min, double z_max,
+                   double factor) {
     const int32_t M = OPTIMISE_SAMPLES;
     const double h = (z_max - z_min) / M;
+    const CoilSetView set = {coils, cell};
 
     double* res = vector_alloc(M);
-    for (int32_t i = M - 1; i >= 0; --i) res[i] = sample_residual(goal, sample_z(z_min, h, i));
+    sample_residuals(set, goal, z_min, z_max, res);
 
-    // Gradient in scaled coordinates, entry c*5 + p, written for marked attributes only.
-    int32_t count = int32_t(coil_set.count);
-    double* g = vector_alloc_zero(count * COIL_PARAM_COUNT);
-    for (int32_t c = count - 1; c >= 0; --c) {
-        BlockCoil coil = coils()[c];
-        for (int p = COIL_PARAM_COUNT - 1; p >= 0; --p) {
+    // Gradient in scaled coordinates, entry c*5 + p, written for marked attributes only;
+    // one entry per piece of work, its samples summed from the last to the first.
+    int32_t count = int32_t(coils.size());
+    double* g = vector_alloc_zero(int64_t(count) * COIL_PARAM_COUNT);
+    parallel_for(int64_t(count) * COIL_PARAM_COUNT, 1, [&](int64_t begin, int64_t end) {
+        for (int64_t e = begin; e < end; e++) {
+            const int32_t c = int32_t(e / COIL_PARAM_COUNT);
+            const int p = int(e % COIL_PARAM_COUNT);
+            BlockCoil coil = coils[c];
             if (!(coil.optimise_mask & (1u << p))) continue;
             double s = 0;
-            for (int32_t i = M - 1; i >= 0; --i) s += repeated_field_partial(coil, sample_z(z_min, h, i), p) * res[i];
-            g[c * COIL_PARAM_COUNT + p] = param_scale(coil, p) * s;
+            for (int32_t i = M - 1; i >= 0; --i) s += repeated_field_partial(coil, cell, sample_z(z_min, h, i), p) * res[i];
+            g[e] = param_scale(coil, p) * s;
         }
-    }
+    });
     vector_release(res);
 
     double G = 0;
     for (int32_t c = count - 1; c >= 0; --c)
         for (int p = COIL_PARAM_COUNT - 1; p >= 0; --p)
-            if (coils()[c].optimise_mask & (1u << p)) G = std::fmax(G, std::fabs(g[c * COIL_PARAM_COUNT + p]));
+            if (coils[c].optimise_mask & (1u << p)) G = std::fmax(G, std::fabs(g[c * COIL_PARAM_COUNT + p]));
     if (G == 0 || !std::isfinite(G)) {
         vector_release(g);
         return;
@@ -106,24 +123,22 @@ void optimise_step(GoalCurve goal, double z_min, double z_max, double factor) {
     // J first, then R_out, R_in, Z_right, Z_left; each scale from the coil as it now stands.
     for (int32_t c = count - 1; c >= 0; --c) {
         for (int p = COIL_PARAM_COUNT - 1; p >= 0; --p) {
-            BlockCoil& coil = coils()[c];
+            BlockCoil& coil = coils[c];
             if (!(coil.optimise_mask & (1u << p))) continue;
             BlockCoil kept = coil;
             double delta = (-g[c * COIL_PARAM_COUNT + p] / G) * param_scale(coil, p) * factor;
             if (!std::isfinite(delta)) continue;
             coil_param(coil, p) += delta;
-            if (p < PARAM_J && coils_overlap(coil, c)) coil = kept;
+            if (p < PARAM_J && (!coil_has_shape(coil) || coils_overlap(set, coil, c))) coil = kept;
         }
     }
     vector_release(g);
 }
 
-double optimise_residual_sum(GoalCurve goal, double z_min, double z_max) {
-    const double h = (z_max - z_min) / OPTIMISE_SAMPLES;
+double optimise_residual_sum(CoilSetView set, GoalCurve goal, double z_min, double z_max) {
+    double res[OPTIMISE_SAMPLES];
+    sample_residuals(set, goal, z_min, z_max, res);
     double sum = 0;
-    for (int32_t i = OPTIMISE_SAMPLES - 1; i >= 0; --i) {
-        double r = sample_residual(goal, sample_z(z_min, h, i));
-        sum += r * r;
-    }
+    for (int32_t i = OPTIMISE_SAMPLES - 1; i >= 0; --i) sum += res[i] * res[i];
     return sum;
 }

@@ -11,3 +11,15 @@ double& coil_param(BlockCoil& coil, int p) {
         default: return coil.J;
     }
 }
+
+int32_t max_repeats_for(uint64_t coil_count) {
+    int64_t n = coil_count ? MAX_REPEATED_COILS / int64_t(coil_count) : MAX_REPEATED_COILS;
+    return n < 1 ? 1 : int32_t(n);
+}
+
+RepeatCell bounded_cell(RepeatCell cell, uint64_t coil_count) {
+    int32_t limit = max_repeats_for(coil_count);
+    if (cell.count < 1) cell.count = 1;
+    if (cell.count > limit) cell.count = limit;
+    return cell;
+}

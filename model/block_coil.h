@@ -41,5 +41,14 @@ struct CoilSetView {
     RepeatCell cell;
 };
 
+// The repeated structure (cells x coils) is bounded to this many coils, so that a frame
+// of the designer with everything on stays interactive and every computation on a set
+// stays bounded; larger repeat counts are clamped wherever a count is set.
+constexpr int64_t MAX_REPEATED_COILS = 2000;
+// The largest repeat count allowed for a set of `coil_count` coils (at least 1).
+int32_t max_repeats_for(uint64_t coil_count);
+// The cell with its count clamped to 1 .. max_repeats_for(coil_count).
+RepeatCell bounded_cell(RepeatCell cell, uint64_t coil_count);
+
 // The number of cells actually used: N, or 1 when N <= 1.
 inline int32_t cell_count(RepeatCell cell) { return cell.count > 1 ? cell.count : 1; }

@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "util/input_file.h"
 #include "util/read_line.h"
 
 GoalCurve read_goal_curve(const char* path) {
     GoalCurve goal = dynarray_create(sizeof(GoalPoint));
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = open_input_file(path, nullptr);
     if (!file) return goal;
     std::free(read_line(file));  // header
     while (char* line = read_line(file)) {

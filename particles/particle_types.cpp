@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shell/console.h"
+#include "util/messages.h"
 
 namespace {
 constexpr double E = ELEMENTARY_CHARGE;
@@ -67,8 +67,6 @@ int32_t species_from_pid(int32_t code, int32_t scheme) {
     if (code != NO_CODE)
         for (int32_t s = SPECIES_COUNT - 1; s >= 0; s--)
             if (table[s] == code) return s;
-    char text[101];
-    std::snprintf(text, sizeof text, "[WARNING] Unrecognised %s PID %d", word, int(code));
-    console_print(text);
+    messagef(MESSAGE_WARNING, "Unrecognised %s PID %d", word, int(code));
     return -1;
 }

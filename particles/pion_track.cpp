@@ -17,20 +17,20 @@ namespace {
 double rho_of(const Particle& p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 }  // namespace
 
-PionFate track_pion(Particle* p, double h, double z_first, double z_last,
+PionFate track_pion(const PionTracker& tracker, Particle* p, double h, double z_first, double z_last,
                     void (*after_step)(const Particle& p, void* context), void* context) {
     double t = 0;
     for (int32_t steps = 0; steps < MAX_PION_STEPS; steps++) {
         if (!(t < MAX_FLIGHT_TIME)) break;
         if (!(z_first <= p->z && p->z <= z_last)) break;
-        if (point_in_coils(p->z, rho_of(*p))) break;
+        if (point_in_coils(tracker.coils, p->z, rho_of(*p))) break;
         if (t > 0 && in_target(p->z, rho_of(*p))) break;
-        particle_step(p, t, h);
+        tracker.step(tracker.field, p, t, h);
         if (after_step) after_step(*p, context);
         t += h;
     }
     double rho = rho_of(*p);
-    if (point_in_coils(p->z, rho) || in_target(p->z, rho)) return PION_LOST;
+    if (point_in_coils(tracker.coils, p->z, rho) || in_target(p->z, rho)) return PION_LOST;
     if (p->z >= z_last) return PION_TRANSMITTED;
     return PION_NEITHER;
 }

@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "model/block_coil.h"
 #include "particles/particle.h"
+#include "particles/tracking.h"
 
 constexpr int PIONS_PER_FRAME = 10;
 constexpr double MAX_FLIGHT_TIME = 3e-8;  // s
@@ -28,12 +30,20 @@ double pion_step_for_screen(int32_t screen_width, double px_per_m);
 // True inside the target cylinder (strict bounds) at (z, rho) (m).
 bool in_target(double z, double rho);
 
-// Tracks *p in place with step h (s) through particle_step while the flight time is
+// What a pion is tracked through: the field, the stepping rule, and the coils whose
+// windings stop it (repeat cell included).
+struct PionTracker {
+    TrackingField field;
+    StepRule step;
+    CoilSetView coils;
+};
+
+// Tracks *p in place with step h (s) through tracker.step while the flight time is
 // below MAX_FLIGHT_TIME, z_first <= z <= z_last, the pion is not inside a coil and,
 // after the first step, not back inside the target cylinder. after_step (if not null)
 // is called with the particle after every step. Returns PION_LOST when it ends inside
 // a coil or the target, else PION_TRANSMITTED when z >= z_last, else PION_NEITHER.
-PionFate track_pion(Particle* p, double h, double z_first, double z_last,
+PionFate track_pion(const PionTracker& tracker, Particle* p, double h, double z_first, double z_last,
                     void (*after_step)(const Particle& p, void* context), void* context);
 
 // The transmission sums: total weight, transmitted weight, transmitted squared weight.

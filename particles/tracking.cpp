@@ -6,9 +6,6 @@
 #include "particles/mass_table.h"
 #include "particles/particle_types.h"
 
-ChebApprox tracking_field = {};
-void (*particle_step)(Particle* particle, double t, double h) = rk4_step;
-
 namespace {
 
 constexpr double C = 299792458.0;
@@ -16,9 +13,9 @@ constexpr double C_SQUARED = 8.987551787368176e16;
 
 // One stage: the derivative of state s over a step of h, with Q = (q / m) h. The g of
 // the stage is returned through *g.
-StageDelta derivative(const Particle& s, double tau, double h, double Q, double* g) {
+StageDelta derivative(TrackingField field, const Particle& s, double tau, double h, double Q, double* g) {
     *g = inverse_gamma(s.Vx, s.Vy, s.Vz);
-    FieldSample F = field_at(s, tau);
+    FieldSample F = field_at(field, s, tau);
     StageDelta k;
     k.dx = *g * h * s.Vx;
     k.dy = *g * h * s.Vy;
@@ -38,13 +35,26 @@ double inverse_gamma(double Vx, double Vy, double Vz) {
     return C / std::sqrt(Vx * Vx + C_SQUARED + Vy * Vy + Vz * Vz);
 }
 
-FieldSample field_at(Particle particle, double t) {
+namespace {
+void eval_paraxial(const void* context, double z, double r, double* Bz, double* Br) {
+    const ChebApprox& approx = *static_cast<const ChebApprox*>(context);
+    if (!approx.breakpoints || approx.breakpoint_count < 2) {
+        *Bz = *Br = 0;
+        return;
+    }
+    off_axis_field(approx, z, r, *Bz, *Br);
+}
+}  // namespace
+
+TrackingField paraxial_tracking_field(const ChebApprox* approx) { return {eval_paraxial, approx}; }
+
+FieldSample field_at(TrackingField field, Particle particle, double t) {
     (void)t;
     FieldSample F = {0, 0, 0, 0, 0, 0};
-    if (!tracking_field.breakpoints || tracking_field.breakpoint_count < 2) return F;
+    if (!field.eval) return F;
     double r = std::sqrt(particle.x * particle.x + particle.y * particle.y);
     double Bz = 0, Br = 0;
-    off_axis_field(tracking_field, particle.z, r, Bz, Br);
+    field.eval(field.context, particle.z, r, &Bz, &Br);
     F.Bz = Bz;
     if (r > 0) {
         F.Bx = particle.x * Br / r;
@@ -73,16 +83,17 @@ Particle particle_shift(Particle particle, StageDelta k) {
     return particle;
 }
 
-void rk4_step(Particle* p, double t, double h) {
+void rk4_step(TrackingField field, Particle* p, double t, double h) {
     build_mass_table();
     double Q = 0;
     if (species_valid(p->species) && particle_mass[p->species] > 0)
         Q = charge[p->species] / particle_mass[p->species] * h;
     double g1, g;
-    StageDelta k1 = derivative(*p, t, h, Q, &g1);
-    StageDelta k2 = derivative(particle_shift_half(*p, k1), t + 0.5 * h, h, Q, &g);
-    StageDelta k3 = derivative(particle_shift_half(*p, k2), t + 0.5 * h, h, Q, &g);
-    StageDelta k4 = derivative(particle_shift(*p, k3), t + h, h, Q, &g);
+    const double v0 = std::sqrt(p->Vx * p->Vx + p->Vy * p->Vy + p->Vz * p->Vz);
+    StageDelta k1 = derivative(field, *p, t, h, Q, &g1);
+    StageDelta k2 = derivative(field, particle_shift_half(*p, k1), t + 0.5 * h, h, Q, &g);
+    StageDelta k3 = derivative(field, particle_shift_half(*p, k2), t + 0.5 * h, h, Q, &g);
+    StageDelta k4 = derivative(field, particle_shift(*p, k3), t + h, h, Q, &g);
     p->x += rk4_sum(k1.dx, k2.dx, k3.dx, k4.dx);
     p->y += rk4_sum(k1.dy, k2.dy, k3.dy, k4.dy);
     p->z += rk4_sum(k1.dz, k2.dz, k3.dz, k4.dz);
@@ -90,4 +101,12 @@ void rk4_step(Particle* p, double t, double h) {
     p->Vy += rk4_sum(k1.dVy, k2.dVy, k3.dVy, k4.dVy);
     p->Vz += rk4_sum(k1.dVz, k2.dVz, k3.dVz, k4.dVz);
     p->proper_time += g1 * h;
+    // A magnetic force does no work: put |V| back where it started.
+    const double v1 = std::sqrt(p->Vx * p->Vx + p->Vy * p->Vy + p->Vz * p->Vz);
+    if (v1 > 0 && std::isfinite(v1) && std::isfinite(v0)) {
+        const double s = v0 / v1;
+        p->Vx *= s;
+        p->Vy *= s;
+        p->Vz *= s;
+    }
 }

@@ -16,26 +16,36 @@ struct StageDelta {
     double dx, dy, dz, dVx, dVy, dVz;
 };
 
-// The approximation of the on-axis field that field_at expands off the axis. The pion
-// overlay copies the frame's approximation here before it tracks; the copy shares the
-// frame's arrays and is never released by itself. A zeroed record means no field.
-extern ChebApprox tracking_field;
+// The static magnetic field a particle moves through: eval sets Bz and Br (T) at axial
+// position z and radius r >= 0 (m). The context belongs to the caller and must outlive
+// the tracking.
+struct TrackingField {
+    void (*eval)(const void* context, double z, double r, double* Bz, double* Br);
+    const void* context;
+};
+// No field at all.
+constexpr TrackingField NO_FIELD = {nullptr, nullptr};
+// The paraxial expansion (off_axis_field) of the on-axis approximation *approx; a
+// zeroed record, or one with fewer than two breakpoints, means no field.
+TrackingField paraxial_tracking_field(const ChebApprox* approx);
 
-// The stepping rule the overlay calls: (particle, t, h) with t the laboratory time and
-// h the step (s). Initially rk4_step.
-extern void (*particle_step)(Particle* particle, double t, double h);
+// A stepping rule: advances the particle from laboratory time t by h (s) in the field.
+using StepRule = void (*)(TrackingField field, Particle* particle, double t, double h);
 
 // Advances *particle in place from time t to t + h (s): x, y, z, Vx, Vy, Vz by one RK4
-// step, proper_time by h / gamma at the start of the step. Nothing else changes. A
-// species outside the table, or one without mass, moves in a straight line.
-void rk4_step(Particle* particle, double t, double h);
+// step, proper_time by h / gamma at the start of the step. In this purely magnetic
+// field |V| (so |p| and gamma) cannot change, so V is rescaled to its start-of-step
+// magnitude after the step: the path stays fourth order and the momentum exact.
+// Nothing else changes. A species outside the table, or one without mass, moves in a
+// straight line.
+void rk4_step(TrackingField field, Particle* particle, double t, double h);
 
 // 1 / gamma = c / sqrt(Vx^2 + c^2 + Vy^2 + Vz^2) for V = gamma times velocity (m/s).
 double inverse_gamma(double Vx, double Vy, double Vz);
 
-// The field at the particle's position from tracking_field's paraxial expansion; t (s)
-// is accepted but the field does not depend on it. On the axis Bx = By = 0.
-FieldSample field_at(Particle particle, double t);
+// The field at the particle's position; t (s) is accepted but the field does not
+// depend on it. On the axis Bx = By = 0.
+FieldSample field_at(TrackingField field, Particle particle, double t);
 
 // A copy of the particle with x, y, z, Vx, Vy, Vz increased by half (or all) of k.
 Particle particle_shift_half(Particle particle, StageDelta k);

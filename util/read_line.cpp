@@ -1,53 +1,36 @@
 #include "util/read_line.h"
 
 #include <cstdlib>
+#include <cstring>
 
-namespace {
-// The reading pass retries short reads this many times before giving up on the
-// line; a file that shrank between the counting and the reading pass can never
-// deliver the counted characters.
-constexpr int READ_ATTEMPTS = 8;
-}
-
+// One pass over the stream with a growing buffer, so pipes, FIFOs and terminals read
+// exactly as regular files do; a CR is looked past with one pushed-back character.
 char* read_line(FILE* file) {
-    long start = std::ftell(file);
-    if (start < 0) return nullptr;
-
-    // Counting pass.
-    size_t n = 0;
-    int c;
-    while ((c = std::fgetc(file)) != EOF && c != '\n' && c != '\r' && c != 0) n++;
-    if (c == EOF && std::ferror(file)) return nullptr;
-
-    char* line = static_cast<char*>(std::malloc(n + 1));
+    size_t capacity = 64, n = 0;
+    char* line = static_cast<char*>(std::malloc(capacity));
     if (!line) return nullptr;
-
-    // Reading pass.
-    if (std::fseek(file, start, SEEK_SET) != 0) {
-        std::free(line);
-        return nullptr;
-    }
-    if (n > 0) {
-        size_t got = 0;
-        for (int attempt = 0; got < n; attempt++) {
-            if (attempt == READ_ATTEMPTS) {
+    int c;
+    while ((c = std::fgetc(file)) != EOF && c != '\n' && c != '\r' && c != 0) {
+        if (n + 1 >= capacity) {
+            char* bigger = static_cast<char*>(std::realloc(line, capacity * 2));
+            if (!bigger) {
                 std::free(line);
                 return nullptr;
             }
-            if (attempt > 0) {
-                std::clearerr(file);
-                std::fseek(file, start, SEEK_SET);
-            }
-            got = std::fread(line, 1, n, file);
+            line = bigger;
+            capacity *= 2;
         }
+        line[n++] = char(c);
+    }
+    if (c == EOF && std::ferror(file)) {
+        std::free(line);
+        return nullptr;
     }
     line[n] = 0;
-
-    // Consume the line ending: CR LF is one ending; a lone CR, LF or NUL is one each.
-    c = std::fgetc(file);
+    // CR LF is one ending; a lone CR, LF or NUL is one each.
     if (c == '\r') {
         int next = std::fgetc(file);
-        if (next != '\n' && next != EOF) std::fseek(file, -1, SEEK_CUR);
+        if (next != '\n' && next != EOF) std::ungetc(next, file);
     }
     if (n == 0 && c == EOF) {
         std::free(line);

@@ -63,7 +63,7 @@ TEST_F(DesignerFrame, BodyDragIntoAnotherCoilIsRefused) {
     // Move right in small steps, then onto the other coil.
     for (double z = 0.15; z <= 1.2; z += 0.05) frame(at(px(z), y, {}, MOUSE_LEFT));
     const BlockCoil& c = coil0();
-    EXPECT_FALSE(coils_overlap(c, 0));
+    EXPECT_FALSE(coils_overlap(current_coils(), c, 0));
     EXPECT_LE(c.Z_right, 1.0);
     EXPECT_GT(c.Z_right, 0.9);  // it followed the mouse until the other coil
     EXPECT_NEAR(c.Z_right - c.Z_left, 0.4, 1e-12);
@@ -156,7 +156,7 @@ TEST_F(DesignerWithGoal, SpaceMovesMarkedAttributesTowardTheGoal) {
         double sum = 0;
         for (int i = 0; i <= 100; i++) {
             double z = -1.5 + 0.05 * i;
-            double e = coil_set_field(z) - 25;
+            double e = coil_set_field(coils(), z) - 25;
             sum += e * e;
         }
         return sum;

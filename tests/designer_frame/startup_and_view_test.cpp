@@ -12,7 +12,7 @@ constexpr int W = 1151, H = 647, XC = 575, YC = 323;
 // Screen y of the field curve at integer screen x, as the graph's mapping gives it.
 int curve_y(int x) {
     double z = (x - XC) / px_per_m + z_centre;
-    return int(YC - b_scale * coil_set_field(z));
+    return int(YC - b_scale * coil_set_field(coils(), z));
 }
 
 bool is_help_blue(uint32_t c) { return (c >> 16) < 0x30 && (c & 0xff) > 0x60; }

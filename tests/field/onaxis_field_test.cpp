@@ -41,95 +41,95 @@ TEST(OnAxisField, SymmetriesAndSwitchingOff) {
 
 TEST(OnAxisField, SetFieldSumsCoilsAndEmptySetIsZero) {
     set_coils({});
-    EXPECT_EQ(coil_set_field(0.3), 0.0);
-    EXPECT_FALSE(coils_overlap(DEFAULT_COIL, -1));
-    EXPECT_FALSE(point_in_coils(0.1, 0.5));
+    EXPECT_EQ(coil_set_field(fixture_coils, 0.3), 0.0);
+    EXPECT_FALSE(coils_overlap(test_set(), DEFAULT_COIL, -1));
+    EXPECT_FALSE(point_in_coils(test_set(), 0.1, 0.5));
     BlockCoil a = DEFAULT_COIL, b = coil(1, 2, 0.2, 0.4, -3e7);
     set_coils({a, b});
-    EXPECT_NEAR(coil_set_field(0.7), coil_field(a, 0.7) + coil_field(b, 0.7), 1e-12);
+    EXPECT_NEAR(coil_set_field(fixture_coils, 0.7), coil_field(a, 0.7) + coil_field(b, 0.7), 1e-12);
 }
 
 TEST(RepeatCell, ExpandedFieldEqualsImageSum) {
     set_coils({DEFAULT_COIL}, 5, 1.5);
     struct Row { double z, bz; };
     const Row rows[] = {{0.1, 21.4539}, {3.1, 22.4333}, {6.1, 21.4539}, {8.0, 0.65180}};
-    for (const Row& r : rows) EXPECT_NEAR(repeated_field(r.z), r.bz, 1e-4) << r.z;
-    expand_repeat_cell();
-    ASSERT_TRUE(repeat_cell_expanded());
-    EXPECT_EQ(coil_set.count, 5u);
-    for (const Row& r : rows) EXPECT_NEAR(coil_set_field(r.z), r.bz, 1e-4) << r.z;
-    restore_repeat_cell();
-    EXPECT_FALSE(repeat_cell_expanded());
-    ASSERT_EQ(coil_set.count, 1u);
-    EXPECT_EQ(coils()[0].Z_left, -0.1);
+    for (const Row& r : rows) EXPECT_NEAR(repeated_field(test_set(), r.z), r.bz, 1e-4) << r.z;
+    DynArray expanded = expand_repeated(test_set());
+    EXPECT_EQ(expanded.count, 5u);
+    for (const Row& r : rows) EXPECT_NEAR(coil_set_field(dynarray_view<BlockCoil>(expanded), r.z), r.bz, 1e-4) << r.z;
+    dynarray_release(expanded);
+    ASSERT_EQ(fixture_coils.size(), 1u);
+    EXPECT_EQ(fixture_coils[0].Z_left, -0.1);
 }
 
 TEST(RepeatCell, ExpansionOrderIsCellByCellWithBaseCoilsReversed) {
     BlockCoil a = coil(0, 0.1, 0.2, 0.3), b = coil(0.5, 0.6, 0.2, 0.3);
     set_coils({a, b}, 3, 2.0);
-    expand_repeat_cell();
-    auto e = coils();
+    DynArray expanded = expand_repeated(test_set());
+    auto e = dynarray_view<BlockCoil>(expanded);
     ASSERT_EQ(e.size(), 6u);
     const double expected_left[] = {0.5, 0.0, 2.5, 2.0, 4.5, 4.0};
     for (int i = 0; i < 6; i++) EXPECT_DOUBLE_EQ(e[i].Z_left, expected_left[i]) << i;
-    e[0].J = 0;  // nothing written into the expansion survives
-    restore_repeat_cell();
-    EXPECT_EQ(coils()[1].J, 5e7);
+    e[0].J = 0;  // nothing written into the expansion reaches the set
+    dynarray_release(expanded);
+    EXPECT_EQ(fixture_coils[1].J, 5e7);
 }
 
 TEST(RepeatCell, NoExpansionForOneCell) {
-    set_coils({DEFAULT_COIL}, 1);
-    expand_repeat_cell();
-    EXPECT_FALSE(repeat_cell_expanded());
-    EXPECT_EQ(coil_set.count, 1u);
-    restore_repeat_cell();
-    EXPECT_EQ(coil_set.count, 1u);
+    // One cell, and counts of 0 or below (one cell too), give the set as it is.
+    for (int32_t n : {1, 0, -5, INT32_MIN}) {
+        set_coils({DEFAULT_COIL}, n);
+        DynArray expanded = expand_repeated(test_set());
+        EXPECT_EQ(expanded.count, 1u) << n;
+        dynarray_release(expanded);
+        EXPECT_EQ(repeated_field(test_set(), 0.1), coil_field(DEFAULT_COIL, 0.1)) << n;
+    }
 }
 
 TEST(Overlap, TouchingDoesNotOverlapAndImagesCount) {
     BlockCoil base = coil(0, 0.2, 0.2, 0.4);
     set_coils({base});
-    EXPECT_FALSE(coils_overlap(coil(0, 0.2, 0.4, 0.6), -1));   // shares R_out / R_in
-    EXPECT_FALSE(coils_overlap(coil(0.2, 0.4, 0.2, 0.4), -1)); // shares an end plane
-    EXPECT_TRUE(coils_overlap(coil(0.1, 0.3, 0.3, 0.5), -1));
-    EXPECT_FALSE(coils_overlap(base, 0));                      // never overlaps itself
+    EXPECT_FALSE(coils_overlap(test_set(), coil(0, 0.2, 0.4, 0.6), -1));   // shares R_out / R_in
+    EXPECT_FALSE(coils_overlap(test_set(), coil(0.2, 0.4, 0.2, 0.4), -1)); // shares an end plane
+    EXPECT_TRUE(coils_overlap(test_set(), coil(0.1, 0.3, 0.3, 0.5), -1));
+    EXPECT_FALSE(coils_overlap(test_set(), base, 0));                      // never overlaps itself
 
     // Five cells of 1.5 m: a coil 1.4 m to the right meets the image at +1.5 m.
     set_coils({base}, 5, 1.5);
-    EXPECT_TRUE(coils_overlap(coil(1.4, 1.6, 0.2, 0.4), -1));
-    EXPECT_FALSE(coils_overlap(coil(1.4, 1.6, 0.2, 0.4), 0));
-    EXPECT_FALSE(coils_overlap(coil(1.7, 1.9, 0.2, 0.4), -1));   // between images
-    EXPECT_TRUE(coils_overlap(coil(-1.4, -1.3, 0.2, 0.4), -1));  // its own image at +1.5 m meets base
-    EXPECT_FALSE(coils_overlap(coil(20.0, 20.1, 0.2, 0.4), -1)); // beyond the last cell
+    EXPECT_TRUE(coils_overlap(test_set(), coil(1.4, 1.6, 0.2, 0.4), -1));
+    EXPECT_FALSE(coils_overlap(test_set(), coil(1.4, 1.6, 0.2, 0.4), 0));
+    EXPECT_FALSE(coils_overlap(test_set(), coil(1.7, 1.9, 0.2, 0.4), -1));   // between images
+    EXPECT_TRUE(coils_overlap(test_set(), coil(-1.4, -1.3, 0.2, 0.4), -1));  // its own image at +1.5 m meets base
+    EXPECT_FALSE(coils_overlap(test_set(), coil(20.0, 20.1, 0.2, 0.4), -1)); // beyond the last cell
 }
 
 TEST(PointInCoils, BoundariesCellsAndPhases) {
     set_coils({DEFAULT_COIL});
-    for (auto [z, r] : {std::pair{0.0, 0.15}, {0.0, 1.0}, {-0.1, 0.5}, {0.3, 0.5}}) EXPECT_TRUE(point_in_coils(z, r));
-    EXPECT_FALSE(point_in_coils(0.0, 0.1));
-    EXPECT_FALSE(point_in_coils(1.6, 0.5));  // an image position, but not repeated
+    for (auto [z, r] : {std::pair{0.0, 0.15}, {0.0, 1.0}, {-0.1, 0.5}, {0.3, 0.5}}) EXPECT_TRUE(point_in_coils(test_set(), z, r));
+    EXPECT_FALSE(point_in_coils(test_set(), 0.0, 0.1));
+    EXPECT_FALSE(point_in_coils(test_set(), 1.6, 0.5));  // an image position, but not repeated
 
     set_coils({DEFAULT_COIL}, 5, 1.5);
-    EXPECT_TRUE(point_in_coils(3.1, 0.5));
-    EXPECT_FALSE(point_in_coils(7.5, 0.5));
-    EXPECT_FALSE(point_in_coils(-1.4, 0.5));  // no cells at negative k
-    expand_repeat_cell();
-    EXPECT_TRUE(point_in_coils(3.1, 0.5));
-    EXPECT_FALSE(point_in_coils(7.5, 0.5));
-    restore_repeat_cell();
+    EXPECT_TRUE(point_in_coils(test_set(), 3.1, 0.5));
+    EXPECT_FALSE(point_in_coils(test_set(), 7.5, 0.5));
+    EXPECT_FALSE(point_in_coils(test_set(), -1.4, 0.5));  // no cells at negative k
+    DynArray expanded = expand_repeated(test_set());
+    EXPECT_TRUE(point_in_coils(as_one_cell(expanded), 3.1, 0.5));
+    EXPECT_FALSE(point_in_coils(as_one_cell(expanded), 7.5, 0.5));
+    dynarray_release(expanded);
 }
 
 TEST(RobustInput, DegenerateAndNonFiniteSettingsNeverCrash) {
     const double periods[] = {0.0, -0.0, 1e-300, NAN, INFINITY, -INFINITY, 1e308};
     for (double p : periods) {
         set_coils({DEFAULT_COIL, coil(NAN, 1e308, -INFINITY, INFINITY)}, 7, p);
-        (void)coils_overlap(coil(0, 1, 0.2, 0.5), -1);
-        (void)point_in_coils(3.0, 0.5);
-        (void)point_in_coils(NAN, NAN);
-        (void)repeated_field(1.0);
-        expand_repeat_cell();
-        (void)point_in_coils(3.0, 0.5);
-        restore_repeat_cell();
+        (void)coils_overlap(test_set(), coil(0, 1, 0.2, 0.5), -1);
+        (void)point_in_coils(test_set(), 3.0, 0.5);
+        (void)point_in_coils(test_set(), NAN, NAN);
+        (void)repeated_field(test_set(), 1.0);
+        DynArray expanded = expand_repeated(test_set());
+        (void)point_in_coils(as_one_cell(expanded), 3.0, 0.5);
+        dynarray_release(expanded);
     }
     SUCCEED();
 }

@@ -27,10 +27,10 @@ struct OptimiserFixture : ::testing::Test {
         goal = dynarray_create(sizeof(GoalPoint));
         for (const GoalPoint& g : points) dynarray_append(&goal, &g);
     }
-    std::vector<BlockCoil> snapshot() { return std::vector<BlockCoil>(coils().begin(), coils().end()); }
+    std::vector<BlockCoil> snapshot() { return fixture_coils; }
     void TearDown() override {
         goal_curve_release(goal);
-        repeats = 1;
+        fixture_cell.count = 1;
     }
 };
 
@@ -61,7 +61,7 @@ TEST_F(OptimiserFixture, RepeatedPartialSumsTheImages) {
     for (int p = 0; p < 5; p++) {
         double sum = 0;
         for (int k = 0; k < 5; k++) sum += coil_field_partial(DEFAULT_COIL, 3.0 - 1.5 * k, p);
-        EXPECT_NEAR(repeated_field_partial(DEFAULT_COIL, 3.0, p), sum, 1e-12 * std::fmax(1.0, std::fabs(sum))) << p;
+        EXPECT_NEAR(repeated_field_partial(DEFAULT_COIL, fixture_cell, 3.0, p), sum, 1e-12 * std::fmax(1.0, std::fabs(sum))) << p;
     }
 }
 
@@ -79,8 +79,8 @@ TEST(ParamScale, DefaultCoilAndSwitchedOffCoil) {
 TEST_F(OptimiserFixture, WorkedStepWithROutAndJ) {
     set_coils({marked(DEFAULT_COIL, bit(PARAM_R_OUT) | bit(PARAM_J))});
     set_goal({{-1.0, 15.0}, {1.0, 15.0}});
-    optimise_step(goal, -1.5, 3.5, 1.0);
-    BlockCoil c = coils()[0];
+    optimise_step(fixture_coils, fixture_cell, goal, -1.5, 3.5, 1.0);
+    BlockCoil c = fixture_coils[0];
     EXPECT_NEAR(c.R_out, 1.0085, 1e-12);
     EXPECT_NEAR(c.J, 50277496, 2);  // 5e7 + 17.354 / 31.269 of 5e5
     EXPECT_EQ(c.R_in, 0.15);
@@ -91,8 +91,8 @@ TEST_F(OptimiserFixture, WorkedStepWithROutAndJ) {
 TEST_F(OptimiserFixture, WorkedStepWithAllFiveMarked) {
     set_coils({marked(DEFAULT_COIL, MARK_ALL)});
     set_goal({{-1.0, 15.0}, {1.0, 15.0}});
-    optimise_step(goal, -1.5, 3.5, 1.0);
-    BlockCoil c = coils()[0];
+    optimise_step(fixture_coils, fixture_cell, goal, -1.5, 3.5, 1.0);
+    BlockCoil c = fixture_coils[0];
     EXPECT_NEAR(c.R_out, 1.0085, 1e-12);
     EXPECT_NEAR(c.J, 50277496, 2);
     EXPECT_NEAR(c.R_in, 0.1555505, 1e-7);
@@ -110,15 +110,15 @@ TEST_F(OptimiserFixture, NothingMarkedOrNoGoalLeavesTheSetBitForBit) {
         else
             set_goal({});
         std::vector<BlockCoil> before = snapshot();
-        optimise_step(goal, -1.5, 3.5, 1.0);
-        for (size_t i = 0; i < before.size(); i++) EXPECT_TRUE(records_equal(before[i], coils()[i])) << i;
+        optimise_step(fixture_coils, fixture_cell, goal, -1.5, 3.5, 1.0);
+        for (size_t i = 0; i < before.size(); i++) EXPECT_TRUE(records_equal(before[i], fixture_coils[i])) << i;
     }
     // A goal entirely outside the window: every residual is 0.
     set_coils({marked(DEFAULT_COIL, MARK_ALL)});
     set_goal({{5.0, 1.0}, {6.0, 1.0}});
     std::vector<BlockCoil> before = snapshot();
-    optimise_step(goal, -1.5, 3.5, 1.0);
-    EXPECT_TRUE(records_equal(coils()[0], before[0]));
+    optimise_step(fixture_coils, fixture_cell, goal, -1.5, 3.5, 1.0);
+    EXPECT_TRUE(records_equal(fixture_coils[0], before[0]));
 }
 
 TEST_F(OptimiserFixture, JAloneMovesByExactlyOneScaleUnit) {
@@ -127,27 +127,27 @@ TEST_F(OptimiserFixture, JAloneMovesByExactlyOneScaleUnit) {
     const Row rows[] = {{1.0, 5e5}, {0.1, 5e4}};
     for (const Row& r : rows) {
         set_coils({marked(DEFAULT_COIL, bit(PARAM_J))});
-        optimise_step(goal, -1.5, 3.5, r.factor);
-        EXPECT_NEAR(coils()[0].J, 5e7 + r.step, 1e-6) << r.factor;
-        optimise_step(goal, -1.5, 3.5, r.factor);  // the next scale is 1 % of the new J
-        EXPECT_NEAR(coils()[0].J, (5e7 + r.step) * (1 + 0.01 * r.factor), 1e-6) << r.factor;
+        optimise_step(fixture_coils, fixture_cell, goal, -1.5, 3.5, r.factor);
+        EXPECT_NEAR(fixture_coils[0].J, 5e7 + r.step, 1e-6) << r.factor;
+        optimise_step(fixture_coils, fixture_cell, goal, -1.5, 3.5, r.factor);  // the next scale is 1 % of the new J
+        EXPECT_NEAR(fixture_coils[0].J, (5e7 + r.step) * (1 + 0.01 * r.factor), 1e-6) << r.factor;
     }
     // A switched-off coil moves away from 0 by the 1000 A/m^2 floor.
     BlockCoil off = marked(DEFAULT_COIL, bit(PARAM_J));
     off.J = 0;
     set_coils({off});
-    optimise_step(goal, -1.5, 3.5, 1.0);
-    EXPECT_EQ(coils()[0].J, 1000.0);
+    optimise_step(fixture_coils, fixture_cell, goal, -1.5, 3.5, 1.0);
+    EXPECT_EQ(fixture_coils[0].J, 1000.0);
 }
 
 TEST_F(OptimiserFixture, LargestGradientTakesAFullUnitOthersLess) {
     set_coils({marked(DEFAULT_COIL, MARK_ALL), marked({1.2, 1.6, 0.3, 0.7, 3e7, 3e7, 0}, MARK_ALL)});
     set_goal({{-2.0, 12.0}, {4.0, 12.0}});
     std::vector<BlockCoil> before = snapshot();
-    optimise_step(goal, -1.5, 3.5, 1.0);
+    optimise_step(fixture_coils, fixture_cell, goal, -1.5, 3.5, 1.0);
     double largest = 0;
     for (size_t c = 0; c < before.size(); c++) {
-        BlockCoil was = before[c], now = coils()[c];
+        BlockCoil was = before[c], now = fixture_coils[c];
         // Each scale as it stood when its attribute moved: J, R_out and Z_right move
         // first with the old values; R_in sees the new R_out, Z_left the new Z_right.
         BlockCoil at_move[5] = {was, was, was, was, was};
@@ -168,15 +168,15 @@ TEST_F(OptimiserFixture, OverlappingRadiusStepIsUndoneWhileJStays) {
     BlockCoil neighbour = {-0.1, 0.3, 1.004, 1.2, 0, 0, 0};
     set_coils({marked(DEFAULT_COIL, bit(PARAM_R_OUT) | bit(PARAM_J)), neighbour});
     set_goal({{-1.0, 15.0}, {1.0, 15.0}});
-    optimise_step(goal, -1.5, 3.5, 1.0);
-    EXPECT_EQ(coils()[0].R_out, 1.0);
-    EXPECT_NEAR(coils()[0].J, 50277496, 2);
-    EXPECT_TRUE(records_equal(coils()[1], neighbour));
+    optimise_step(fixture_coils, fixture_cell, goal, -1.5, 3.5, 1.0);
+    EXPECT_EQ(fixture_coils[0].R_out, 1.0);
+    EXPECT_NEAR(fixture_coils[0].J, 50277496, 2);
+    EXPECT_TRUE(records_equal(fixture_coils[1], neighbour));
     // With room to move the same step goes through.
-    coils()[1].R_in = 1.02;
-    coils()[0].J = 5e7;
-    optimise_step(goal, -1.5, 3.5, 1.0);
-    EXPECT_NEAR(coils()[0].R_out, 1.0085, 1e-12);
+    fixture_coils[1].R_in = 1.02;
+    fixture_coils[0].J = 5e7;
+    optimise_step(fixture_coils, fixture_cell, goal, -1.5, 3.5, 1.0);
+    EXPECT_NEAR(fixture_coils[0].R_out, 1.0085, 1e-12);
 }
 
 TEST_F(OptimiserFixture, OnlySamplesWithAGoalCount) {
@@ -184,8 +184,8 @@ TEST_F(OptimiserFixture, OnlySamplesWithAGoalCount) {
     // over the rest of the window a goal of 0 would not exist to pull it.
     set_coils({marked(DEFAULT_COIL, bit(PARAM_J))});
     set_goal({{2.0, 0.0}, {3.5, 0.0}});
-    optimise_step(goal, -1.5, 3.5, 1.0);
-    EXPECT_NEAR(coils()[0].J, 5e7 - 5e5, 1e-6);
+    optimise_step(fixture_coils, fixture_cell, goal, -1.5, 3.5, 1.0);
+    EXPECT_NEAR(fixture_coils[0].J, 5e7 - 5e5, 1e-6);
     // The residual sum counts the covered samples only: 75 of the 250 midpoints.
     set_coils({DEFAULT_COIL});
     double expected = 0;
@@ -193,7 +193,7 @@ TEST_F(OptimiserFixture, OnlySamplesWithAGoalCount) {
         double z = -1.5 + (i + 0.5) * 0.02;
         if (z >= 2.0) expected += std::pow(coil_field(DEFAULT_COIL, z), 2);
     }
-    EXPECT_NEAR(optimise_residual_sum(goal, -1.5, 3.5), expected, 1e-12 * expected);
+    EXPECT_NEAR(optimise_residual_sum(test_set(), goal, -1.5, 3.5), expected, 1e-12 * expected);
 }
 
 TEST_F(OptimiserFixture, RepeatImagesEnterResidualAndGradient) {
@@ -201,11 +201,11 @@ TEST_F(OptimiserFixture, RepeatImagesEnterResidualAndGradient) {
     // rise); with five cells the images add about 1.1 T (J must fall).
     set_goal({{0.0, 21.0}, {0.2, 21.0}});
     set_coils({marked(DEFAULT_COIL, bit(PARAM_J))}, 1);
-    optimise_step(goal, 0.0, 0.2, 1.0);
-    EXPECT_NEAR(coils()[0].J, 5e7 + 5e5, 1e-6);
+    optimise_step(fixture_coils, fixture_cell, goal, 0.0, 0.2, 1.0);
+    EXPECT_NEAR(fixture_coils[0].J, 5e7 + 5e5, 1e-6);
     set_coils({marked(DEFAULT_COIL, bit(PARAM_J))}, 5, 1.5);
-    optimise_step(goal, 0.0, 0.2, 1.0);
-    EXPECT_NEAR(coils()[0].J, 5e7 - 5e5, 1e-6);
+    optimise_step(fixture_coils, fixture_cell, goal, 0.0, 0.2, 1.0);
+    EXPECT_NEAR(fixture_coils[0].J, 5e7 - 5e5, 1e-6);
 }
 
 TEST_F(OptimiserFixture, NonFiniteSamplesAndPartialsNeverPoisonTheSet) {
@@ -214,10 +214,10 @@ TEST_F(OptimiserFixture, NonFiniteSamplesAndPartialsNeverPoisonTheSet) {
     double z0 = -1.5 + 0.5 * 0.02;
     BlockCoil hollowless = {z0, z0 + 0.1, 0.0, 0.05, 1e6, 1e6, MARK_ALL};
     set_coils({marked(DEFAULT_COIL, bit(PARAM_J)), hollowless});
-    ASSERT_TRUE(std::isnan(coil_set_field(z0)));
+    ASSERT_TRUE(std::isnan(coil_set_field(fixture_coils, z0)));
     set_goal({{-2.0, 100.0}, {4.0, 100.0}});
-    optimise_step(goal, -1.5, 3.5, 1.0);
-    for (BlockCoil c : coils())
+    optimise_step(fixture_coils, fixture_cell, goal, -1.5, 3.5, 1.0);
+    for (BlockCoil c : fixture_coils)
         for (int p = 0; p < 5; p++) EXPECT_TRUE(std::isfinite(coil_param(c, p))) << p;
-    EXPECT_GT(coils()[0].J, 5e7);
+    EXPECT_GT(fixture_coils[0].J, 5e7);
 }

@@ -7,7 +7,7 @@
 
 #include "particles/particle_file.h"
 #include "particles/particle_types.h"
-#include "shell/console.h"
+#include "util/messages.h"
 #include "util/random.h"
 
 namespace {
@@ -40,8 +40,7 @@ struct Loaded {
 };
 
 Loaded load(const std::string& path, int copies = 0) {
-    console_set_headless(true);
-    console_reset();
+    message_set_sink(nullptr);  // messages to standard error
     testing::internal::CaptureStderr();
     Loaded result;
     result.set = load_particle_file(path.c_str(), copies);
@@ -189,14 +188,25 @@ TEST(ParticleFile, BadRecordsAreSkippedWithoutSpoilingTheRest) {
     particle_set_release(&r.set);
 }
 
-TEST(ParticleFile, ARecordMaySpanLines) {
-    // Records are a stream of fields: line breaks inside a record do not matter.
-    std::string path = write_fixture("stream.txt", std::string(HEADER) + "1 3 1.0\n 2.0 0 0\n0 0 0 1 0\n" +
-                                                       record(2, 4, 1, 5));
-    Loaded r = load(path);
-    // Five counted lines but two records: the later reads meet the end of the file.
-    ASSERT_EQ(particle_set_live_count(r.set), 2);
-    EXPECT_EQ(r.set.items[0].weight, 2);
-    EXPECT_EQ(r.set.items[1].weight, 5);
-    particle_set_release(&r.set);
+TEST(ParticleFile, OneRecordPerLineAndBadLinesAreSkippedAndCounted) {
+    // A line of ten or twelve fields, or a record split over two lines, spoils only
+    // itself: the records around it load intact, and the loader says how many it skipped.
+    std::string ten = "7 3 1.0 9.0 0 0 0 0 0 1\n";
+    std::string twelve = "8 3 1.0 9.0 0 0 0 0 0 1 1e-9 42\n";
+    std::string split = "9 3 1.0\n 9.0 0 0\n0 0 0 1 0\n";
+    struct Case { const char* what; std::string bad; int skipped; };
+    const Case cases[] = {{"ten fields", ten, 1}, {"twelve fields", twelve, 1}, {"split record", split, 3},
+                          {"all three", ten + twelve + split, 5}};
+    for (const Case& c : cases) {
+        std::string path = write_fixture("lines.txt", std::string(HEADER) + record(1, 3, 1, 2) + c.bad +
+                                                          record(2, 4, 1, 5) + "\n" + record(3, 3, 1, 6));
+        Loaded r = load(path);
+        ASSERT_EQ(particle_set_live_count(r.set), 3) << c.what;
+        EXPECT_EQ(r.set.items[0].weight, 2) << c.what;
+        EXPECT_EQ(r.set.items[1].weight, 5) << c.what;
+        EXPECT_EQ(r.set.items[1].species, SPECIES_PI_MINUS) << c.what;
+        EXPECT_EQ(r.set.items[2].weight, 6) << c.what;
+        EXPECT_TRUE(contains(r.console, std::to_string(c.skipped) + " lines of '" + path + "' skipped")) << c.what;
+        particle_set_release(&r.set);
+    }
 }

@@ -5,20 +5,25 @@
 
 #include "particles/mass_table.h"
 #include "particles/particle_types.h"
-#include "shell/console.h"
+#include "util/messages.h"
 
 namespace {
 
-std::string bottom_line() {
-    const char* line = console_line(CONSOLE_LINES - 1);
-    return line ? line : "";
+// The last message the lookup sent, as a console line shows it.
+std::string last_message;
+void capture(MessageLevel level, const char* text) {
+    last_message = std::string(level == MESSAGE_WARNING ? "[WARNING] " : "") + text;
 }
+void start_capture() {
+    message_set_sink(capture);
+    last_message.clear();
+}
+std::string bottom_line() { return last_message; }
 
 }  // namespace
 
 TEST(Species, LookupInEachScheme) {
-    console_set_headless(true);
-    console_reset();
+    start_capture();
     struct Row { int32_t code, scheme, expected; const char* warning; };
     const Row rows[] = {
         {211, PID_PDG, 0, nullptr},     {-13, PID_PDG, 1, nullptr},    {3, PID_MARS, 0, nullptr},
@@ -32,26 +37,26 @@ TEST(Species, LookupInEachScheme) {
         {99, PID_RANK, -1, "[WARNING] Unrecognised invalid type PID 99"},
     };
     for (const Row& r : rows) {
-        console_reset();
+        last_message.clear();
         EXPECT_EQ(species_from_pid(r.code, r.scheme), r.expected) << r.code << " scheme " << r.scheme;
         EXPECT_EQ(bottom_line(), r.warning ? r.warning : "") << r.code << " scheme " << r.scheme;
     }
 }
 
 TEST(Species, UnknownSchemeIsSilent) {
-    console_set_headless(true);
-    console_reset();
+    start_capture();
     EXPECT_EQ(species_from_pid(3, 4), -1);
     EXPECT_EQ(species_from_pid(3, 0), -1);
-    EXPECT_EQ(console_line(CONSOLE_LINES - 1), nullptr);
+    EXPECT_EQ(bottom_line(), "");
+    message_set_sink(nullptr);
 }
 
 TEST(Species, NoCodeIsNeverACode) {
     // The placeholder of the species without a code in a scheme must not turn a file's
     // -9999 into one of them.
-    console_set_headless(true);
+    start_capture();
     for (int32_t scheme : {PID_MARS, PID_PDG, PID_RANK}) {
-        console_reset();
+        last_message.clear();
         EXPECT_EQ(species_from_pid(NO_CODE, scheme), -1) << scheme;
         EXPECT_NE(bottom_line().find("PID -9999"), std::string::npos) << scheme;
     }

@@ -13,27 +13,24 @@ namespace {
 
 constexpr double C = 299792458.0;
 int steps_taken = 0;
-void counting_step(Particle* p, double t, double h) {
+void counting_step(TrackingField field, Particle* p, double t, double h) {
     steps_taken++;
-    rk4_step(p, t, h);
+    rk4_step(field, p, t, h);
 }
 
-// The default coil's field over the initial view, tracked through the counting hook.
+double default_coil_field(double z) { return coil_field(DEFAULT_COIL, z); }
+
+// The default coil's field over the initial view, tracked through the counting rule.
 struct Scene {
     ChebApprox approx = {};
+    PionTracker tracker = {};
     Scene() {
-        coil_set_init();
         build_mass_table();
-        chebapprox_build(&approx, coil_set_field, -1.5, 3.5, 8, 1e-6, 0, 0);
-        tracking_field = approx;
-        particle_step = counting_step;
+        chebapprox_build(&approx, default_coil_field, -1.5, 3.5, 8, 1e-6, 0, 0);
+        tracker = {paraxial_tracking_field(&approx), counting_step, {std::span(&DEFAULT_COIL, 1), SINGLE_CELL}};
         steps_taken = 0;
     }
-    ~Scene() {
-        particle_step = rk4_step;
-        tracking_field = {};
-        chebapprox_release(approx);
-    }
+    ~Scene() { chebapprox_release(approx); }
 };
 
 Particle at(double x, double y, double z, double Vx, double Vy, double Vz, int32_t species = SPECIES_PI_PLUS) {
@@ -73,7 +70,7 @@ TEST(PionTrack, StartingPositions) {
     for (const Row& r : rows) {
         Particle p = r.p;
         steps_taken = 0;
-        EXPECT_EQ(track_pion(&p, h, -1.5, 3.5, nullptr, nullptr), r.fate) << r.what;
+        EXPECT_EQ(track_pion(scene.tracker, &p, h, -1.5, 3.5, nullptr, nullptr), r.fate) << r.what;
         if (r.steps >= 0)
             EXPECT_EQ(steps_taken, r.steps) << r.what;
         else
@@ -88,19 +85,19 @@ TEST(PionTrack, StopsAtTheCoilAndTimesOut) {
     Particle p = at(0, 0.011, 0.1, 0, 50 * C, 0);
     int after = 0;
     auto count = [](const Particle&, void* n) { ++*static_cast<int*>(n); };
-    EXPECT_EQ(track_pion(&p, h, -1.5, 3.5, count, &after), PION_LOST);
+    EXPECT_EQ(track_pion(scene.tracker, &p, h, -1.5, 3.5, count, &after), PION_LOST);
     EXPECT_EQ(after, steps_taken);
     EXPECT_GE(std::hypot(p.x, p.y), 0.15);
     EXPECT_LT(std::hypot(p.x, p.y), 0.15 + 0.03);  // stopped within one step of the coil face
     // Slow and away from everything: flies until 30 ns, neither lost nor transmitted.
     Particle slow = at(0, 0.05, 1.5, 0, 0, 1e6);
     steps_taken = 0;
-    EXPECT_EQ(track_pion(&slow, 1e-10, -1.5, 3.5, nullptr, nullptr), PION_NEITHER);
+    EXPECT_EQ(track_pion(scene.tracker, &slow, 1e-10, -1.5, 3.5, nullptr, nullptr), PION_NEITHER);
     EXPECT_EQ(steps_taken, 300);
     // A step far below the flight time is bounded by the step count.
     Particle still = at(0, 0.05, 1.5, 0, 0, 0);
     steps_taken = 0;
-    EXPECT_EQ(track_pion(&still, 1e-20, -1.5, 3.5, nullptr, nullptr), PION_NEITHER);
+    EXPECT_EQ(track_pion(scene.tracker, &still, 1e-20, -1.5, 3.5, nullptr, nullptr), PION_NEITHER);
     EXPECT_EQ(steps_taken, MAX_PION_STEPS);
 }
 

@@ -16,18 +16,24 @@ constexpr double UNIFORM_B = 2.0;  // T
 
 double uniform_field(double) { return UNIFORM_B; }
 
-// tracking_field holds an approximation built for the test; released at the end.
+// The paraxial field of an approximation built for the test; released at the end.
 struct FieldScope {
     ChebApprox approx = {};
+    TrackingField field = NO_FIELD;
     FieldScope(double (*f)(double), double a, double b) {
         chebapprox_build(&approx, f, a, b, 8, 1e-6, 0, 0);
-        tracking_field = approx;
+        field = paraxial_tracking_field(&approx);
     }
-    ~FieldScope() {
-        tracking_field = {};
-        chebapprox_release(approx);
-    }
+    ~FieldScope() { chebapprox_release(approx); }
 };
+
+// The default coil's on-axis field, and the same coil switched off.
+double default_coil_field(double z) { return coil_field(DEFAULT_COIL, z); }
+double switched_off_field(double z) {
+    BlockCoil off = DEFAULT_COIL;
+    off.J = 0;
+    return coil_field(off, z);
+}
 
 Particle pion(int32_t species, double Vx, double Vy, double Vz) {
     Particle p = particle_init(species);
@@ -61,16 +67,14 @@ TEST(Tracking, ShiftsMoveOnlyTheSixCoordinates) {
 
 TEST(Tracking, ZeroFieldStraightLine) {
     // The default coil switched off: the field is zero everywhere.
-    coil_set_init();
-    coils()[0].J = 0;
-    FieldScope field(coil_set_field, -1.5, 3.5);
+    FieldScope field(switched_off_field, -1.5, 3.5);
     build_mass_table();
     const double Vz = 3 * C, h = 1e-10;
     const double g = inverse_gamma(0, 0, Vz);
     Particle p = pion(SPECIES_PI_PLUS, 0, 0, Vz);
     p.x = 0.05;
     for (int i = 1; i <= 20; i++) {
-        rk4_step(&p, i * h, h);
+        rk4_step(field.field, &p, i * h, h);
         EXPECT_NEAR(p.z, i * h * Vz * g, 1e-12) << i;
         EXPECT_NEAR(p.proper_time, i * h * g, 1e-24) << i;
     }
@@ -78,19 +82,17 @@ TEST(Tracking, ZeroFieldStraightLine) {
     EXPECT_EQ(p.Vx, 0.0);
     EXPECT_EQ(p.x, 0.05);
     EXPECT_EQ(p.release_time, 0.0);
-    coil_set_init();
 }
 
 TEST(Tracking, OnTheAxisStaysOnTheAxis) {
-    coil_set_init();  // the default coil, 20 T in its middle
-    FieldScope field(coil_set_field, -1.5, 3.5);
-    FieldSample F = field_at(pion(0, 0, 0, 0), 0);
+    FieldScope field(default_coil_field, -1.5, 3.5);  // the default coil, 20 T in its middle
+    FieldSample F = field_at(field.field, pion(0, 0, 0, 0), 0);
     EXPECT_EQ(F.Bx, 0.0);
     EXPECT_EQ(F.By, 0.0);
-    EXPECT_NEAR(F.Bz, coil_set_field(0), 1e-5);
+    EXPECT_NEAR(F.Bz, default_coil_field(0), 1e-5);
     Particle p = pion(SPECIES_PI_MINUS, 0, 0, C);
     p.z = -1;
-    for (int i = 0; i < 100; i++) particle_step(&p, i * 1e-10, 1e-10);
+    for (int i = 0; i < 100; i++) rk4_step(field.field, &p, i * 1e-10, 1e-10);
     EXPECT_GT(p.z, 1.0);  // through the coil
     EXPECT_EQ(p.x, 0.0);
     EXPECT_EQ(p.y, 0.0);
@@ -99,13 +101,12 @@ TEST(Tracking, OnTheAxisStaysOnTheAxis) {
 }
 
 TEST(Tracking, OffAxisFieldComponents) {
-    coil_set_init();
-    FieldScope field(coil_set_field, -1.5, 3.5);
+    FieldScope field(default_coil_field, -1.5, 3.5);
     // At (z 1.0, r 0.3) the paraxial expansion gives Bz 2.4439 T, Br 0.81948 T; the
     // radial part splits along x and y in proportion.
     Particle p = pion(0, 0, 0, 0);
     p.x = 0.18, p.y = 0.24, p.z = 1.0;
-    FieldSample F = field_at(p, 5.0);
+    FieldSample F = field_at(field.field, p, 5.0);
     EXPECT_NEAR(F.Bz, 2.4439, 1e-4);
     EXPECT_NEAR(F.Bx, 0.81948 * 0.6, 1e-4);
     EXPECT_NEAR(F.By, 0.81948 * 0.8, 1e-4);
@@ -130,7 +131,7 @@ TEST(Tracking, LarmorCirclesInAUniformSolenoid) {
         const double centre_y = species == SPECIES_PI_PLUS ? -R : R;
         double worst = 0;
         for (int i = 1; i <= steps; i++) {
-            particle_step(&p, i * h, h);
+            rk4_step(field.field, &p, i * h, h);
             worst = std::fmax(worst, std::fabs(std::hypot(p.x, p.y - centre_y) - R));
             if (i == steps / 4) {  // a quarter turn: at (R, centre_y)
                 EXPECT_NEAR(p.x, R, 1e-6 * R) << species;
@@ -150,7 +151,7 @@ TEST(Tracking, ChargeAndMasslessGuards) {
     // A neutral pion goes straight; so does a species without mass or outside the table.
     for (int32_t species : {14, 10, -1, 25}) {
         Particle p = pion(species, C, 0, 0);
-        rk4_step(&p, 0, 1e-10);
+        rk4_step(field.field, &p, 0, 1e-10);
         EXPECT_EQ(p.y, 0.0) << species;
         EXPECT_EQ(p.Vx, C) << species;
         EXPECT_GT(p.x, 0.0) << species;
@@ -158,10 +159,13 @@ TEST(Tracking, ChargeAndMasslessGuards) {
 }
 
 TEST(Tracking, NoFieldRecordMeansNoField) {
-    tracking_field = {};
+    ChebApprox zeroed = {};
     Particle p = pion(0, 0, 0, 0);
     p.x = 0.1;
-    FieldSample F = field_at(p, 0);
+    FieldSample F = field_at(paraxial_tracking_field(&zeroed), p, 0);
+    EXPECT_EQ(F.Bz, 0.0);
+    EXPECT_EQ(F.Bx, 0.0);
+    F = field_at(NO_FIELD, p, 0);
     EXPECT_EQ(F.Bz, 0.0);
     EXPECT_EQ(F.Bx, 0.0);
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/console.h"
+#include "designer/console.h"
 #include "shell/draw2d.h"
 #include "shell/input.h"
 #include "shell/offscreen.h"
@@ -128,7 +128,7 @@ TEST_F(Console, TheseStopsAskingForTheSameText) {
 
 TEST_F(Console, AllStopsEveryQuestion) {
     offscreen_queue({.typed = "A"});
-    console_print("first [WARNING]");
+    console_print("[WARNING] first");
     EXPECT_EQ(line(CONSOLE_LINES - 1), "All");
     offscreen_queue({.typed = "n"});  // would end the process if anything asked
     console_print("[WARNING] second");
@@ -187,4 +187,24 @@ TEST_F(ConsoleDeathTest, FatalWinsAndEndsWithStatusOne) {
 TEST_F(ConsoleDeathTest, HeadlessFatalEndsAtOnce) {
     console_set_headless(true);
     EXPECT_EXIT(console_print("[FATAL] no window"), testing::ExitedWithCode(1), "no window");
+}
+
+TEST_F(Console, OnlyTheProgramsOwnMarkersAct) {
+    // A marker inside a file name, or a message of the loaders that starts with one, is
+    // text: nothing asks and nothing ends the process.
+    offscreen_queue({.typed = "n"});  // would end the process if anything asked
+    console_print("Loading '[FATAL].txt' particle data...");
+    console_print("CSV read of '[WARNING].txt' failed, generating error box");
+    console_message(MESSAGE_INFO, "[FATAL].txt");
+    EXPECT_EQ(line(CONSOLE_LINES - 1), " [FATAL].txt");
+    console_message(MESSAGE_PROGRESS, "[WARNING] in place");
+    EXPECT_EQ(line(CONSOLE_LINES - 1), "[WARNING] in place");
+    EXPECT_EQ(line(CONSOLE_LINES - 2), "CSV read of '[WARNING].txt' failed, generating error box");
+}
+
+TEST_F(Console, AWarningMessageAsksItsQuestion) {
+    offscreen_queue({.typed = "y"});
+    console_message(MESSAGE_WARNING, "Unrecognised MARS PID 99");
+    EXPECT_EQ(line(CONSOLE_LINES - 3), "[WARNING] Unrecognised MARS PID 99");
+    EXPECT_EQ(line(CONSOLE_LINES - 1), "Y");
 }

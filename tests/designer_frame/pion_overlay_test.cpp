@@ -5,12 +5,12 @@
 #include <string>
 
 #include "designer/coil_set.h"
-#include "field/off_axis_field.h"
+#include "designer/frame_field.h"
 #include "particles/mass_table.h"
 #include "particles/particle_file.h"
-#include "particles/pion_overlay.h"
+#include "designer/pion_overlay.h"
 #include "particles/particle_types.h"
-#include "shell/console.h"
+#include "designer/console.h"
 #include "shell/input.h"
 #include "shell/offscreen.h"
 #include "shell/window.h"
@@ -52,7 +52,7 @@ protected:
     }
     // One frame: the overlay over a black picture, then present and poll.
     void frame() {
-        pion_overlay(&mode, set, &sums, frame_field_approx, z_centre, px_per_m);
+        pion_overlay(&mode, set, &sums, frame_field_approx, current_coils(), z_centre, px_per_m);
         end_frame(0);
         poll_events();
     }

@@ -1,10 +1,11 @@
 // The message console: the line slots, drawing, and the handling of the "[FATAL]" and
 // "[WARNING]" tags.
-#include "shell/console.h"
+#include "designer/console.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "shell/clock.h"
 #include "shell/draw2d.h"
@@ -129,7 +130,9 @@ void console_print(const char* text) {
     echo(copy);
     console_draw();
 
-    if (std::strstr(copy, "[FATAL]")) {
+    // Only the program's own marker at the very start of a line acts; a marker inside a
+    // file name or file data further on is just text.
+    if (std::strncmp(copy, "[FATAL]", 7) == 0) {
         // About 3.5 s on screen, the window answering meanwhile; no wait without one.
         if (!console_headless())
             for (int i = 0; i < 7; i++) {
@@ -138,7 +141,7 @@ void console_print(const char* text) {
             }
         std::exit(1);
     }
-    if (!std::strstr(copy, "[WARNING]")) return;
+    if (std::strncmp(copy, "[WARNING]", 9) != 0) return;
     if (warning_accepted(copy) || console_headless()) return;
 
     // A copy of its own: the line itself scrolls away with later prints.
@@ -162,5 +165,25 @@ void console_print(const char* text) {
         default:
             console_print("N");
             std::exit(2);
+    }
+}
+
+void console_message(MessageLevel level, const char* text) {
+    if (!text) return;
+    switch (level) {
+        case MESSAGE_PROGRESS:
+            console_replace_last(text);
+            return;
+        case MESSAGE_WARNING:
+            console_print((std::string("[WARNING] ") + text).c_str());
+            return;
+        default:
+            // A message that happens to start with a marker (a file name, say) is shown
+            // behind a space, so it is never taken for one.
+            if (text[0] == '[') {
+                console_print((std::string(" ") + text).c_str());
+                return;
+            }
+            console_print(text);
     }
 }

@@ -1,8 +1,9 @@
-#include "particles/pion_overlay.h"
+#include "designer/pion_overlay.h"
 
 #include <cstdio>
 
 #include "designer/draw_helpers.h"
+#include "particles/pion_track.h"
 #include "particles/tracking.h"
 #include "shell/draw2d.h"
 #include "shell/input.h"
@@ -49,7 +50,7 @@ void draw_step(const Particle& p, void* context) {
 }  // namespace
 
 void pion_overlay(int32_t* pion_mode, ParticleSet pion_set, PionSums* sums, const ChebApprox& frame_field_approx,
-                  double z_centre, double px_per_m) {
+                  CoilSetView coils, double z_centre, double px_per_m) {
     const int32_t n = particle_set_live_count(pion_set);
     if (key_pressed('P')) *pion_mode = ((*pion_mode % 3 + 3) % 3 + 1) % 3;
     if (n <= 0 || (*pion_mode != PION_MODE_PREVIEW && *pion_mode != PION_MODE_COUNTING)) return;
@@ -61,7 +62,7 @@ void pion_overlay(int32_t* pion_mode, ParticleSet pion_set, PionSums* sums, cons
     rect_outline(a.x, a.y, b.x, b.y, RED);
 
     if (!frame_field_approx.breakpoints || frame_field_approx.breakpoint_count < 2) return;
-    tracking_field = frame_field_approx;
+    const PionTracker tracker = {paraxial_tracking_field(&frame_field_approx), rk4_step, coils};
     const double z_first = frame_field_approx.breakpoints[0];
     const double z_last = frame_field_approx.breakpoints[frame_field_approx.breakpoint_count - 1];
     const double h = pion_step_for_screen(screen_width, px_per_m);
@@ -71,7 +72,7 @@ void pion_overlay(int32_t* pion_mode, ParticleSet pion_set, PionSums* sums, cons
         int32_t index = *pion_mode == PION_MODE_COUNTING ? random_index(n) : k;
         Particle p = pion_set.items[index];
         Track track = {map, map(p.z, p.y)};
-        PionFate fate = track_pion(&p, h, z_first, z_last, draw_step, &track);
+        PionFate fate = track_pion(tracker, &p, h, z_first, z_last, draw_step, &track);
         if (fate == PION_LOST) draw_circle(track.current.x, track.current.y, 2, PURPLE);
         pion_sums_add(sums, p.weight, fate);
     }

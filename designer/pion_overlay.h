@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "field/chebapprox.h"
+#include "model/block_coil.h"
 #include "particles/particle.h"
 #include "particles/pion_track.h"
 
@@ -22,7 +23,8 @@ enum : int32_t { PION_MODE_PREVIEW = 0, PION_MODE_COUNTING = 1, PION_MODE_OFF = 
 //   grow); green tracks, a purple circle where a pion is lost;
 // - in counting mode "<percent> (+/- <error>) % transmission" at the top left in white,
 //   in the current font.
-// Copies frame_field_approx into tracking_field. pion_set is only read. The screen
+// Pions move through the paraxial field of frame_field_approx and stop in `coils`.
+// pion_set is only read. The screen
 // mapping is x = W/2 + (z - z_centre) px_per_m, y = H/2 - y px_per_m (pixels).
 void pion_overlay(int32_t* pion_mode, ParticleSet pion_set, PionSums* sums, const ChebApprox& frame_field_approx,
-                  double z_centre, double px_per_m);
+                  CoilSetView coils, double z_centre, double px_per_m);

@@ -1,0 +1,15 @@
+// The on-axis field at many points in one call: the form every caller that samples the
+// field along z uses (the graph, the optimiser, the approximation's passes, coiltool).
+#pragma once
+#include <cstdint>
+
+#include "field/chebapprox.h"
+#include "model/block_coil.h"
+
+// out[i] = repeated_field(set, z[i]) (T) for i < n, spread over the cores; each value
+// is summed in the same order as repeated_field, so it does not depend on the thread count.
+void repeated_field_samples(CoilSetView set, const double* z, int64_t n, double* out);
+
+// The repeated field of *set as a sampled function for chebapprox_build. The set must
+// outlive the builds that use it.
+SampledFunction repeated_field_function(const CoilSetView* set);
