@@ -104,6 +104,9 @@ void coil_commands(int32_t i) {
     if (key_held(VK_DELETE)) {
         dynarray_remove_at(&coil_set, uint32_t(i));
         hover_coil = -1;
+        // The last coil moves into the freed slot: a drag of a coil must not carry on
+        // with another one, so deleting ends it.
+        if (drag_target >= 0) drag_target = drag_handle = -1;
     }
     if (key_pressed('D') && uint32_t(i) < coil_set.count) {
         BlockCoil copy = coils()[i];

@@ -34,9 +34,19 @@ void off_axis_field(ChebApprox approx, double z, double r, double& Bz, double& B
     }
 }
 
+double field_approx_tolerance(CoilSetView set) {
+    // An upper bound of |Bz| anywhere: each coil's field is below that of the infinite
+    // solenoid of its winding, mu0 |J| (R_out - R_in).
+    double scale = 0;
+    for (const BlockCoil& c : set.coils) scale += 1.2566370614359173e-06 * std::fabs(c.J) * std::fabs(c.R_out - c.R_in);
+    scale *= cell_count(set.cell);
+    double tol = FIELD_RELATIVE_TOLERANCE * scale;
+    return tol > FRAME_FIELD_TOLERANCE ? tol : FRAME_FIELD_TOLERANCE;  // also for a NaN scale
+}
+
 ChebApprox build_field_approx(CoilSetView set, double z_lo, double z_hi) {
     ChebApprox approx = {};
-    chebapprox_build(&approx, repeated_field_function(&set), z_lo, z_hi, FRAME_FIELD_DEGREE, FRAME_FIELD_TOLERANCE, 0,
-                     0.0);
+    chebapprox_build(&approx, repeated_field_function(&set), z_lo, z_hi, FRAME_FIELD_DEGREE,
+                     field_approx_tolerance(set), 0, 0.0);
     return approx;
 }

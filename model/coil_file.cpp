@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "model/coil_file.h"
@@ -34,6 +35,27 @@ bool parse_repeat_line(const char* line, RepeatCell* cell) {
     double period;
     if (std::sscanf(p + used, " %lg", &period) == 1) cell->period = period;
     return true;
+}
+
+// The file a save to `path` replaces: the final target of a symbolic link (also of one
+// whose target does not exist yet), else the path itself.
+std::string save_target(const char* path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        char link[4096];
+        ssize_t n = readlink(current.c_str(), link, sizeof link - 1);
+        if (n <= 0) return current;
+        link[n] = 0;
+        if (link[0] == '/') {
+            current = link;
+        } else {
+            size_t slash = current.rfind('/');
+            current = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
+        }
+    }
+    return current;
 }
 
 }  // namespace
@@ -74,9 +96,15 @@ bool save_coil_file(const char* path, CoilSetView set, std::string* reason) {
         return false;
     };
 
-    std::string temp = std::string(path) + ".saving";
+    // A symbolic link is saved through: its target is the file replaced, so the link
+    // stays a link.
+    const std::string target = save_target(path);
+    std::string temp = target + ".saving";
     FILE* file = std::fopen(temp.c_str(), "w");
     if (!file) return fail("cannot create the file", errno);
+    // The new file keeps the permissions of the one it replaces.
+    struct stat old_info;
+    if (stat(target.c_str(), &old_info) == 0) fchmod(fileno(file), old_info.st_mode & 07777);
 
     bool ok = write_coil_file(file, set) && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
     int err = errno;
@@ -88,7 +116,7 @@ bool save_coil_file(const char* path, CoilSetView set, std::string* reason) {
         std::remove(temp.c_str());
         return fail("cannot write the file", err);
     }
-    if (std::rename(temp.c_str(), path) != 0) {
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
         err = errno;
         std::remove(temp.c_str());
         return fail("cannot replace the file", err);

@@ -1,5 +1,8 @@
 // Editing the coil set with the mouse and keys, through the real frame.
 #include <cmath>
+#include <cstdio>
+
+#include <sys/stat.h>
 
 #include "field/onaxis_field.h"
 #include "frame_harness.h"
@@ -216,4 +219,52 @@ TEST_F(DesignerFrame, FailedSaveIsShownAndKeepsThePreviousFile) {
             shown = (c >> 16) > 0x80 && ((c >> 8) & 0xff) < 0x60;
         }
     EXPECT_TRUE(shown);
+}
+
+TEST_F(DesignerFrame, RepeatedStructureStaysBoundedAfterEveryEdit) {
+    // A file asking for two thousand million cells loads within the bound, and placing a
+    // coil or duplicating one keeps the structure within it.
+    write_file("coils.txt", "h\n0.15\t1\t-0.1\t0.3\t5e7\nrepeat 2000000000 1.5\n");
+    tap(1100, 630, {VK_CONTROL, 'L'});
+    ASSERT_EQ(coil_set.count, 1u);
+    EXPECT_EQ(int64_t(repeats) * coil_set.count, MAX_REPEATED_COILS);
+    frame(at(px(0.8), py_above(0.5), {}, MOUSE_RIGHT));  // room between the coil and its image
+    frame(at(px(0.8), py_above(0.5)));
+    ASSERT_EQ(coil_set.count, 2u);
+    EXPECT_LE(int64_t(repeats) * coil_set.count, MAX_REPEATED_COILS);
+    tap(px(0.1), py_above(0.5), {'D'});
+    EXPECT_LE(int64_t(repeats) * coil_set.count, MAX_REPEATED_COILS);
+    EXPECT_GE(repeats, 1);
+}
+
+TEST_F(DesignerFrame, DeletingTheDraggedCoilEndsTheDrag) {
+    // The last coil moves into the deleted one's slot; it must not jump to the mouse.
+    add_coil(1.0, 1.4, 0.15, 1.0);
+    const BlockCoil other = coils()[1];
+    int y = py_above(0.575);
+    frame(at(px(0.1), y));
+    ASSERT_EQ(hover_coil, 0);
+    frame(at(px(0.1), y, {}, MOUSE_LEFT));
+    frame(at(px(0.1), y, {VK_DELETE}, MOUSE_LEFT));
+    ASSERT_EQ(coil_set.count, 1u);
+    EXPECT_EQ(drag_target, -1);
+    frames(at(px(-1.0), y, {}, MOUSE_LEFT), 3);
+    EXPECT_EQ(coils()[0].Z_left, other.Z_left);
+    EXPECT_EQ(coils()[0].Z_right, other.Z_right);
+}
+
+TEST_F(DesignerFrame, SavingThroughALinkKeepsTheLinkAndTheMode) {
+    write_file("real.txt", "old\n");
+    ASSERT_EQ(chmod("real.txt", 0640), 0);
+    std::filesystem::create_symlink("real.txt", "coils.txt");
+    tap(1100, 630, {VK_CONTROL, 'S'});
+    EXPECT_TRUE(std::filesystem::is_symlink("coils.txt"));
+    struct stat info;
+    ASSERT_EQ(stat("real.txt", &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    FILE* f = std::fopen("real.txt", "rb");
+    char line[200] = {0};
+    ASSERT_TRUE(f && std::fgets(line, sizeof line, f) && std::fgets(line, sizeof line, f));
+    std::fclose(f);
+    EXPECT_EQ(std::string(line), "0.15\t1\t-0.1\t0.3\t50000000\n");
 }

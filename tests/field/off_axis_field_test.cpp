@@ -107,3 +107,21 @@ TEST(OffAxisField, FrameApproximationFollowsTheExpandedSet) {
     chebapprox_release(approx);
     dynarray_release(expanded);
 }
+
+TEST(FieldApproximation, HugeCurrentDensitiesKeepTheBuildBounded) {
+    // Rounding noise grows with the field: at 1e17 A/m^2 and more a fixed 1e-6 T can
+    // never be met and the build used to refine to tens of thousands of breakpoints. The
+    // tolerance follows the field's scale, so the build stays as small as for a real
+    // design. Real designs keep 1e-6 T (the default coil's 17 breakpoints).
+    set_coils({DEFAULT_COIL});
+    EXPECT_EQ(field_approx_tolerance(test_set()), FRAME_FIELD_TOLERANCE);
+    for (double j : {1e17, -1e20, 1e300}) {
+        BlockCoil huge = DEFAULT_COIL;
+        huge.J = j;
+        set_coils({huge}, 5, 1.5);
+        ChebApprox approx = build_field_approx(test_set(), -1.5, 8.5);
+        EXPECT_LT(approx.breakpoint_count, 200) << j;
+        EXPECT_GT(field_approx_tolerance(test_set()), 1e-12 * std::fabs(j) * 0.85 * 1.2566e-6) << j;
+        chebapprox_release(approx);
+    }
+}
