@@ -6,8 +6,10 @@
 #include "field/chebapprox.h"
 #include "model/block_coil.h"
 
-// out[i] = repeated_field(set, z[i]) (T) for i < n, spread over the cores; each value
-// is summed in the same order as repeated_field, so it does not depend on the thread count.
+// out[i] = repeated_field(set, z[i]) (T) for i < n, on the vector units and all cores
+// (field/onaxis_batch.h); each value is summed by one thread in a fixed order, so it does
+// not depend on the thread count. Agrees with repeated_field to about 1e-12 of the field's
+// scale (the sum runs in another order).
 void repeated_field_samples(CoilSetView set, const double* z, int64_t n, double* out);
 
 // The repeated field of *set as a sampled function for chebapprox_build. The set must

@@ -4,6 +4,7 @@
 
 #include "field/chebapprox.h"
 #include "field/field_samples.h"
+#include "field/onaxis_batch.h"
 #include "field/onaxis_field.h"
 #include "util/parallel.h"
 
@@ -94,21 +95,16 @@ void optimise_step(std::span<BlockCoil> coils, RepeatCell cell, GoalCurve goal, 
     double* res = vector_alloc(M);
     sample_residuals(set, goal, z_min, z_max, res);
 
-    // Gradient in scaled coordinates, entry c*5 + p, written for marked attributes only;
-    // one entry per piece of work, its samples summed from the last to the first.
+    // Gradient in scaled coordinates, entry c*5 + p, written for marked attributes only:
+    // the sums of partials times residuals come from the batch kernel.
     int32_t count = int32_t(coils.size());
-    double* g = vector_alloc_zero(int64_t(count) * COIL_PARAM_COUNT);
-    parallel_for(int64_t(count) * COIL_PARAM_COUNT, 1, [&](int64_t begin, int64_t end) {
-        for (int64_t e = begin; e < end; e++) {
-            const int32_t c = int32_t(e / COIL_PARAM_COUNT);
-            const int p = int(e % COIL_PARAM_COUNT);
-            BlockCoil coil = coils[c];
-            if (!(coil.optimise_mask & (1u << p))) continue;
-            double s = 0;
-            for (int32_t i = M - 1; i >= 0; --i) s += repeated_field_partial(coil, cell, sample_z(z_min, h, i), p) * res[i];
-            g[e] = param_scale(coil, p) * s;
-        }
-    });
+    double* g = vector_alloc_zero(int32_t(int64_t(count) * COIL_PARAM_COUNT));
+    double z[OPTIMISE_SAMPLES];
+    for (int32_t i = 0; i < M; i++) z[i] = sample_z(z_min, h, i);
+    onaxis_gradient_batch(set, z, res, M, g);
+    for (int32_t c = 0; c < count; c++)
+        for (int p = 0; p < COIL_PARAM_COUNT; p++)
+            if (coils[c].optimise_mask & (1u << p)) g[c * COIL_PARAM_COUNT + p] *= param_scale(coils[c], p);
     vector_release(res);
 
     double G = 0;

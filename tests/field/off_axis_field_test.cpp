@@ -80,8 +80,8 @@ TEST_F(OffAxisFixture, FieldIsDivergenceFree) {
 }
 
 TEST(OffAxisField, NaNFieldGivesZeros) {
-    // A coil with R_in = 0 evaluated on its end plane gives a non-finite on-axis value.
-    set_coils({{0.0, 0.5, 0.0, 1.0, 5e7, 5e7, 0}});
+    // A coil whose current density is not a number gives a non-finite on-axis field.
+    set_coils({{0.0, 0.5, 0.15, 1.0, NAN, 5e7, 0}});
     build_frame_field_approx(0.0, 1.0);
     ASSERT_TRUE(std::isnan(frame_field_approx.breakpoint_values[0]));
     double bz = 1, br = 1;
