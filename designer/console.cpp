@@ -69,7 +69,7 @@ char wait_for_answer() {
 
 void console_set_headless(bool headless) { headless_selected = headless; }
 
-bool console_headless() { return headless_selected || screen_width <= 0; }
+bool console_headless() { return headless_selected || !window_is_open(); }
 
 const char* console_line(int slot) {
     if (slot < 0 || slot >= CONSOLE_LINES) return nullptr;

@@ -32,7 +32,8 @@ void console_draw();
 
 // Selects headless mode (see above) for programs without a window, such as coiltool.
 void console_set_headless(bool headless);
-// True when selected, or when no window is open (screen_width is 0).
+// True when selected, or when no window is open (window_is_open); a minimised
+// window is open, so it still shows lines and asks.
 bool console_headless();
 
 // The text of line `slot` (0 top .. 19 bottom), or null when empty or out of range.

@@ -26,7 +26,11 @@ void overlay_begin() {
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
     const int h = screen_height;
-    glOrtho(vp[0], vp[0] + vp[2], h - vp[1], h - vp[1] - vp[3], h / 2, -(h / 2));
+    // A minimised window's viewport (0 x 1) would make an empty box and leave a
+    // GL error pending: the box is at least 1 pixel each way and 1 unit deep.
+    const int vw = vp[2] > 0 ? vp[2] : 1, vh = vp[3] > 0 ? vp[3] : 1;
+    const int depth = h / 2 > 0 ? h / 2 : 1;
+    glOrtho(vp[0], vp[0] + vw, h - vp[1], h - vp[1] - vh, depth, -depth);
     glMatrixMode(GL_MODELVIEW);
     glDisable(GL_DEPTH_TEST);
 }

@@ -3,7 +3,9 @@
 
 #include <GL/gl.h>
 #include <png.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,10 +26,14 @@ void screenshot_name(char* out, double seconds) {
     std::snprintf(out, 32, "screenshot%05d.bmp", n);
 }
 
-void take_screenshot() {
+bool take_screenshot(std::string* reason) {
     char name[32];
     screenshot_name(name, clock_seconds());
-    write_bmp(0, 0, screen_width, screen_height, name, true);
+    std::string why;
+    if (write_bmp(0, 0, screen_width, screen_height, name, true, &why)) return true;
+    std::fprintf(stderr, "Could not save screenshot %s: %s\n", name, why.c_str());
+    if (reason) *reason = why;
+    return false;
 }
 
 static void put16(uint8_t* p, uint32_t v) {
@@ -49,8 +55,50 @@ static std::string png_path(const char* bmp_path) {
     return path + ".png";
 }
 
+// An output file opened for writing, with what is needed to take it back.
+struct OutputFile {
+    FILE* file = nullptr;
+    bool regular = false;  // only a regular file is removed after a failure
+};
+
+static OutputFile open_output(const std::string& path, std::string* reason) {
+    OutputFile out;
+    out.file = std::fopen(path.c_str(), "wb");
+    if (!out.file) {
+        if (reason) *reason = "cannot create " + path + ": " + std::strerror(errno);
+        return out;
+    }
+    struct stat st;
+    out.regular = fstat(fileno(out.file), &st) == 0 && S_ISREG(st.st_mode);
+    return out;
+}
+
+// Flushes and closes the file; when written is false or the flush or close
+// fails, removes a regular file and sets reason (err: the errno of the failed
+// write, 0 when unknown, then `what` says what failed). Returns whether the
+// file is complete.
+static bool finish_output(OutputFile& out, const std::string& path, bool written, int err, const char* what,
+                          std::string* reason) {
+    if (written && std::fflush(out.file) != 0) {
+        written = false;
+        err = errno;
+    }
+    if (std::fclose(out.file) != 0 && written) {
+        written = false;
+        err = errno;
+    }
+    out.file = nullptr;
+    if (written) return true;
+    if (out.regular) std::remove(path.c_str());
+    if (reason) *reason = "cannot write " + path + ": " + (err ? std::strerror(err) : what);
+    return false;
+}
+
 // pixels: BMP rows (blue, green, red, bottom row first, row_size bytes each).
-static void write_png(const std::string& path, const uint8_t* pixels, int w, int h, size_t row_size) {
+static bool write_png(const std::string& path, const uint8_t* pixels, int w, int h, size_t row_size,
+                      std::string* reason) {
+    OutputFile out = open_output(path, reason);
+    if (!out.file) return false;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -58,14 +106,21 @@ static void write_png(const std::string& path, const uint8_t* pixels, int w, int
     image.height = uint32_t(h);
     image.format = PNG_FORMAT_BGR;
     // A negative stride tells libpng the rows run bottom-up from the buffer's start.
-    png_image_write_to_file(&image, path.c_str(), 0, pixels, -png_int_32(row_size), nullptr);
+    errno = 0;
+    const bool written = png_image_write_to_stdio(&image, out.file, 0, pixels, -png_int_32(row_size), nullptr) != 0;
+    const int err = errno;
+    const std::string message = image.message;
     png_image_free(&image);
+    return finish_output(out, path, written, err, message.c_str(), reason);
 }
 
-bool write_bmp(int x, int y, int w, int h, const char* path, bool convert) {
-    if (!path || w < 1 || h < 1 || w > MAX_SIDE || h > MAX_SIDE) return false;
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
+bool write_bmp(int x, int y, int w, int h, const char* path, bool convert, std::string* reason) {
+    if (!path || w < 1 || h < 1 || w > MAX_SIDE || h > MAX_SIDE) {
+        if (reason) *reason = !path ? "no file name" : "size outside 1-32768 pixels";
+        return false;
+    }
+    OutputFile out = open_output(path, reason);
+    if (!out.file) return false;
 
     const size_t row_size = 4 * ((3 * size_t(w) + 3) / 4);
     const size_t image_size = row_size * size_t(h);
@@ -95,9 +150,14 @@ bool write_bmp(int x, int y, int w, int h, const char* path, bool convert) {
     glReadPixels(x, GLint(gl_y), w, h, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 
-    std::fwrite(header, 1, sizeof header, f);
-    std::fwrite(pixels.data(), 1, pixels.size(), f);
-    std::fclose(f);
-    if (convert) write_png(png_path(path), pixels.data(), w, h, row_size);
-    return true;
+    errno = 0;
+    const bool written = std::fwrite(header, 1, sizeof header, out.file) == sizeof header &&
+                         std::fwrite(pixels.data(), 1, pixels.size(), out.file) == pixels.size();
+    if (!finish_output(out, path, written, errno, "short write", reason)) return false;
+    if (!convert) return true;
+    const std::string png = png_path(path);
+    if (write_png(png, pixels.data(), w, h, row_size, reason)) return true;
+    // The pair is written whole or not at all.
+    if (out.regular) std::remove(path);
+    return false;
 }

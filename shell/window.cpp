@@ -98,7 +98,11 @@ void set_viewport(int width, int height) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (flat_projection) {
-        glOrtho(0, width, height, 0, height / 2, -(height / 2));
+        // A minimised window (0 x 1) would give glOrtho an empty box, an error
+        // left pending for later checks: the box is at least 1 pixel wide and
+        // 1 unit deep each way, which changes nothing that can be seen.
+        const int depth = height / 2 > 0 ? height / 2 : 1;
+        glOrtho(0, width > 0 ? width : 1, height, 0, depth, -depth);
     } else {
         set_perspective(90.0f, 0.1f, 1000.0f);
     }
@@ -124,6 +128,8 @@ void set_perspective(float fov, float near_distance, float far_distance) {
     glLoadMatrixf(m);
     glMatrixMode(GL_MODELVIEW);
 }
+
+bool window_is_open() { return window_open; }
 
 void release_graphics() {
     if (display_mode_changed) {

@@ -35,6 +35,8 @@ int create_gl_window(int width, int height, const char* title);
 // Records the client size (pixels; a height below 1 becomes 1) and sets the
 // viewport and the projection (pixel mapping or perspective, see
 // flat_projection). Leaves the model-view matrix selected, its contents alone.
+// A width below 1 (a minimised window) gets a flat projection 1 pixel wide, so
+// no GL error is left pending.
 void set_viewport(int width, int height);
 
 // Loads a perspective matrix into the projection matrix: fov is the horizontal
@@ -51,6 +53,11 @@ void init_gl_state(int width, int height);
 // process with exit status 0. Runs when the window is closed and at the end
 // of fatal_error (which exits with 1 itself first). Never returns.
 [[noreturn]] void shutdown_graphics();
+
+// true from a successful create_gl_window until release_graphics, minimised or
+// not: the window exists. Its size says nothing about this (a minimised window
+// is 0 x 1 pixels).
+bool window_is_open();
 
 // Restores the display mode and releases the context and the window, without
 // ending the process; does nothing when no window exists. Part of

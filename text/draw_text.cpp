@@ -36,14 +36,14 @@ static int base_glyph_width(const FontStyle& style, int g) {
     return g >= 0 && g < FONT_GLYPHS ? base->glyph_width[g] : 0;
 }
 
-// Bytes the sequence starting at text[p] takes (1 for a plain glyph), or 0 when
-// the text ends inside it. Glyph escapes and style codes end only when their
-// second byte is NUL (their data may hold 0 bytes); the other bytes below 8
-// introduce that many further bytes and never reach past a NUL.
+// Bytes the sequence starting at text takes for measuring (1 for a plain
+// glyph), or 0 when the text ends inside it. Glyph escapes and style codes are
+// complete only when none of their bytes is the terminator; the other bytes
+// below 8 introduce that many further bytes. No byte past the terminator is read.
 static size_t measured_sequence(const char* text) {
     int v = char_code(text[0]);
     if (v >= 8) return 1;
-    if (v == GLYPH_ESCAPE || v == STYLE_CODE) return text[1] == 0 ? 0 : (v == GLYPH_ESCAPE ? 3 : 6);
+    if (v == GLYPH_ESCAPE || v == STYLE_CODE) return complete_sequence_length(text);
     for (int i = 1; i <= v; ++i)
         if (text[i] == 0) return 0;
     return size_t(v) + 1;
@@ -94,19 +94,22 @@ void draw_text(int x, int y, int margin, const char* text, uint32_t colour) {
     while (*p != 0) {
         int c = char_code(*p);
         int g = c;
+        if (c == GLYPH_ESCAPE || c == STYLE_CODE) {
+            // A sequence cut short by the terminator ends the text.
+            if (complete_sequence_length(p) == 0) break;
+        }
         if (c == GLYPH_ESCAPE) {
-            if (p[1] == 0) break;
-            g = char_code(p[1]) * 256 + char_code(p[2]);
-            p += 3;
+            g = read_glyph_escape(p + 1);
+            p += GLYPH_ESCAPE_BYTES;
             if (g >= FONT_GLYPHS) continue;
         } else if (c == STYLE_CODE) {
-            if (p[1] == 0) break;
             int kind = char_code(p[1]);
-            const unsigned char* d = reinterpret_cast<const unsigned char*>(p + 2);
-            p += 6;
+            const char* d = p + 2;
+            p += STYLE_CODE_BYTES;
             if (kind == STYLE_KIND_SIZE) {
-                double f = (d[0] | d[1] << 8) / 256.0;
-                int16_t shift = int16_t(uint16_t(d[2] | d[3] << 8));
+                int size = 0, shift = 0;
+                read_size_code(d, &size, &shift);
+                double f = size / 256.0;
                 s.width_scale = style_field(f * s0.width_scale);
                 s.height_scale = style_field(f * s0.height_scale);
                 line_y = add_pixels(line_y, previous_shift);
@@ -117,9 +120,7 @@ void draw_text(int x, int y, int margin, const char* text, uint32_t colour) {
                 set_font_style(s);
                 glBegin(GL_QUADS);
             } else if (kind == STYLE_KIND_PEN_X) {
-                float new_x;
-                std::memcpy(&new_x, d, sizeof new_x);
-                if (std::isfinite(new_x)) pen_x = new_x;
+                pen_x = float(read_pen_x_code(d));
             }
             continue;
         } else if (c == '\n') {

@@ -11,12 +11,15 @@
 // would end past it breaks the line instead; 0: no wrapping. Size style codes
 // switch the current font for scripts; the closing codes markup_text emits
 // switch it back. A null text draws "NULL?"; an empty text or no current font
-// draws nothing. Glyph escapes beyond glyph 511 are skipped. GL attributes and
-// matrices are restored; the current colour is left as colour.
+// draws nothing. Glyph escapes beyond glyph 511 are skipped. A sequence cut
+// short by the terminator ends the text there; no byte past the terminator is
+// read, whatever the bytes. GL attributes and matrices are restored; the
+// current colour is left as colour.
 void draw_text(int x, int y, int margin, const char* text, uint32_t colour);
 
 // Width in pixels of text up to its first newline or its end, each glyph counted
 // as its scaled width plus the letter gap. Sequences (a byte below 8 and the
 // bytes it introduces) count 0, so Greek letters are not measured and scripts are
-// measured at full size. 10 when no font is current.
+// measured at full size. A sequence cut short by the terminator ends the text;
+// no byte past the terminator is read. 10 when no font is current.
 int text_width(const char* text);

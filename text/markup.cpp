@@ -8,30 +8,85 @@
 
 #include "util/strings.h"
 
-// ---- encoded text bounds ----------------------------------------------------------
+// ---- encoded text bounds and sequences ------------------------------------------
 
-// Bytes of the sequence starting at p: 3 for a glyph escape, 6 for a style code, else 1.
-static size_t sequence_length(char c) { return c == GLYPH_ESCAPE ? 3 : c == STYLE_CODE ? 6 : 1; }
-
-const char* encoded_end(const char* text) {
-    while (*text != 0) {
-        size_t n = sequence_length(*text);
-        if (n > 1 && text[1] == 0) return text + 1;
-        text += n;
-    }
-    return text;
+// Bytes of the sequence starting with byte c: 3 for a glyph escape, 6 for a style code, else 1.
+static size_t sequence_length(char c) {
+    return c == GLYPH_ESCAPE ? GLYPH_ESCAPE_BYTES : c == STYLE_CODE ? STYLE_CODE_BYTES : 1;
 }
+
+size_t complete_sequence_length(const char* text) {
+    if (text[0] == 0) return 0;
+    size_t n = sequence_length(text[0]);
+    // Stops at the first 0: no byte after the terminator is read.
+    for (size_t i = 1; i < n; ++i)
+        if (text[i] == 0) return 0;
+    return n;
+}
+
+const char* encoded_end(const char* text) { return text ? text + std::strlen(text) : nullptr; }
 
 char* encoded_end(char* text) { return const_cast<char*>(encoded_end(static_cast<const char*>(text))); }
 
+// One data byte: 7 bits with bit 7 set, never 0.
+static char data_byte(uint32_t bits) { return char(0x80 | (bits & 0x7F)); }
+static uint32_t data_bits(char c) { return uint32_t(char_code(c) & 0x7F); }
+
+static int clamp_int(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+void write_glyph_escape(char* out, int glyph) {
+    uint32_t g = uint32_t(clamp_int(glyph, 0, 16383));
+    out[0] = GLYPH_ESCAPE;
+    out[1] = data_byte(g);
+    out[2] = data_byte(g >> 7);
+}
+
+int read_glyph_escape(const char* data) { return int(data_bits(data[0]) | data_bits(data[1]) << 7); }
+
+// A 14-bit two's complement field as two data bytes.
+static void write_14(char* out, int v) {
+    uint32_t u = uint32_t(v) & 0x3FFF;
+    out[0] = data_byte(u);
+    out[1] = data_byte(u >> 7);
+}
+
+void write_size_code(char* out, int size, int shift) {
+    out[0] = STYLE_CODE;
+    out[1] = char(STYLE_KIND_SIZE);
+    write_14(out + 2, clamp_int(size, 0, MAX_STYLE_SIZE));
+    write_14(out + 4, clamp_int(shift, MIN_STYLE_SHIFT, MAX_STYLE_SHIFT));
+}
+
+void read_size_code(const char* data, int* size, int* shift) {
+    *size = int(data_bits(data[0]) | data_bits(data[1]) << 7);
+    int raw = int(data_bits(data[2]) | data_bits(data[3]) << 7);
+    *shift = raw > MAX_STYLE_SHIFT ? raw - 16384 : raw;
+}
+
+void write_pen_x_code(char* out, int pen_x) {
+    const int limit = (1 << 27) - 1;
+    uint32_t u = uint32_t(clamp_int(pen_x, -limit - 1, limit)) & 0x0FFFFFFF;
+    out[0] = STYLE_CODE;
+    out[1] = char(STYLE_KIND_PEN_X);
+    for (int i = 0; i < 4; ++i) out[2 + i] = data_byte(u >> (7 * i));
+}
+
+int read_pen_x_code(const char* data) {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= data_bits(data[i]) << (7 * i);
+    return u & 0x08000000u ? int(u) - (1 << 28) : int(u);
+}
+
 // Length of the encoded text in a buffer of `capacity` bytes (capacity >= 1),
-// stepping over sequences. A sequence that is cut short (by a NUL as its second
-// byte or by the end of the buffer) is removed by ending the text where it starts.
+// stepping over sequences. A sequence that is cut short (by a NUL among its bytes
+// or by the end of the buffer) is removed by ending the text where it starts.
 static size_t bounded_length(char* text, size_t capacity) {
     size_t p = 0;
     while (text[p] != 0) {
         size_t n = sequence_length(text[p]);
-        if (p + n > capacity - 1 || (n > 1 && text[p + 1] == 0)) {
+        bool cut = p + n > capacity - 1;
+        for (size_t i = 1; i < n && !cut; ++i) cut = text[p + i] == 0;
+        if (cut) {
             text[p] = 0;
             break;
         }
@@ -85,9 +140,7 @@ void replace_greek_names(char* text, size_t capacity) {
             continue;
         }
         std::memmove(text + p + 3, text + p + n, length + 1 - (p + n));
-        text[p] = GLYPH_ESCAPE;
-        text[p + 1] = char(glyph >> 8);
-        text[p + 2] = char(glyph & 0xFF);
+        write_glyph_escape(text + p, glyph);
         length = length + 3 - n;
         p += 3;
     }
@@ -98,22 +151,11 @@ void replace_greek_names(char* text, size_t capacity) {
 static bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Converts a computed shift to the 16-bit field (saturating; NaN gives 0).
+// Converts a computed shift to the style code's range (saturating; NaN gives 0).
 static int16_t shift_field(double v) {
-    if (!(v > -32768)) return v != v ? 0 : -32768;
-    if (v > 32767) return 32767;
+    if (!(v > MIN_STYLE_SHIFT)) return v != v ? 0 : MIN_STYLE_SHIFT;
+    if (v > MAX_STYLE_SHIFT) return MAX_STYLE_SHIFT;
     return int16_t(v);
-}
-
-// Writes the size style code 5, 2, size, shift (little-endian) at out.
-static void write_size_code(char* out, uint16_t size, int16_t shift) {
-    uint16_t s = uint16_t(shift);
-    out[0] = STYLE_CODE;
-    out[1] = char(STYLE_KIND_SIZE);
-    out[2] = char(size & 0xFF);
-    out[3] = char(size >> 8);
-    out[4] = char(s & 0xFF);
-    out[5] = char(s >> 8);
 }
 
 // End of the script that starts at q (the byte after '^' or '_'), or 0 when the
@@ -202,6 +244,10 @@ static void apply_scripts_at_depth(char* text, size_t capacity, int levels, int1
 }
 
 void apply_scripts(char* text, size_t capacity, int levels, int16_t shift, uint16_t size) {
+    // The enclosing style as a style code holds it, so restoring codes match it.
+    if (shift < MIN_STYLE_SHIFT) shift = MIN_STYLE_SHIFT;
+    if (shift > MAX_STYLE_SHIFT) shift = MAX_STYLE_SHIFT;
+    if (size > MAX_STYLE_SIZE) size = MAX_STYLE_SIZE;
     apply_scripts_at_depth(text, capacity, levels, shift, size, 0);
 }
 

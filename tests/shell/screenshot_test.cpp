@@ -2,9 +2,14 @@
 // BMP and from its PNG twin, region reads, and the numbered names.
 #include "shell/screenshot.h"
 
+#include <dirent.h>
 #include <png.h>
-#include <cmath>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cmath>
 
 #include <cstdio>
 #include <cstring>
@@ -130,6 +135,137 @@ TEST(Screenshot, UncreatableFileOrBadSizeSkipsTheShot) {
     // A region reaching past the window still writes a file of the asked size.
     EXPECT_TRUE(write_bmp(2147483000, 2147483000, 4, 4, path.c_str(), false));
     EXPECT_EQ(read_file(path).size(), 54u + 48u);
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Names in a directory, "." and ".." left out.
+std::vector<std::string> directory_names(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// Pixels that do not compress: the PNG of this picture is larger than its BMP.
+void draw_noise(int w, int h) {
+    uint32_t v = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            v = v * 1103515245u + 12345u;
+            fill_rect(x, y, 1, 1, (v >> 8) & 0xffffff);
+        }
+}
+
+// In a child process: files may grow to `limit` bytes, and a write past that
+// fails with EFBIG instead of ending the process.
+void limit_file_size(rlim_t limit) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit r{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &r);
+}
+
+class ScreenshotFailure : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        dir = std::string(TEST_OUTPUT_DIR) + "/shot_fail_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // A death test's child runs this again: only the parent starts afresh.
+        const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
+        const std::string clean = child ? "" : "rm -rf '" + dir + "' && ";
+        ASSERT_EQ(std::system((clean + "mkdir -p '" + dir + "'").c_str()), 0);
+        open_test_window(64, 64);
+        draw_noise(64, 64);
+    }
+    std::string dir;
+};
+
+// A device that takes no bytes: the write is reported with the system's reason,
+// and the device itself is left alone.
+TEST_F(ScreenshotFailure, WriteToAFullDeviceFailsWithItsReason) {
+    struct stat before;
+    ASSERT_EQ(stat("/dev/full", &before), 0);
+    ASSERT_TRUE(S_ISCHR(before.st_mode));
+    std::string reason;
+    EXPECT_FALSE(write_bmp(0, 0, 64, 64, "/dev/full", false, &reason));
+    EXPECT_NE(reason.find("cannot write /dev/full: "), std::string::npos) << reason;
+    EXPECT_NE(reason.find(std::strerror(ENOSPC)), std::string::npos) << reason;
+    struct stat after;
+    ASSERT_EQ(stat("/dev/full", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+}
+
+// Files limited to fewer bytes than the BMP: the short BMP is removed and no PNG
+// is begun. Limited to exactly the BMP's size: the BMP is whole but the larger
+// PNG is cut, and both go.
+TEST_F(ScreenshotFailure, ShortWritesRemoveBothFiles) {
+    const size_t bmp_size = 54 + 64 * 64 * 3;
+    struct Case { const char* name; rlim_t limit; } cases[] = {
+        {"small", 4096},
+        {"exact", bmp_size},
+    };
+    // The second case needs a PNG larger than the BMP: check the picture gives one.
+    const std::string probe = dir + "/probe.bmp";
+    ASSERT_TRUE(write_bmp(0, 0, 64, 64, probe.c_str(), true));
+    ASSERT_EQ(read_file(probe).size(), bmp_size);
+    ASSERT_GT(read_file(dir + "/probe.png").size(), bmp_size);
+    std::remove(probe.c_str());
+    std::remove((dir + "/probe.png").c_str());
+
+    for (const Case& c : cases) {
+        const std::string path = dir + "/" + c.name + ".bmp";
+        EXPECT_EXIT(
+            {
+                limit_file_size(c.limit);
+                std::string reason;
+                const bool ok = write_bmp(0, 0, 64, 64, path.c_str(), true, &reason);
+                std::fprintf(stderr, "reason: %s\n", reason.c_str());
+                std::_Exit(ok ? 4 : 3);
+            },
+            ::testing::ExitedWithCode(3), std::string("reason: cannot write .*") + c.name + ".*: " + std::strerror(EFBIG));
+        EXPECT_EQ(directory_names(dir), std::vector<std::string>{}) << c.name;
+    }
+}
+
+// The PNG's place is taken by a directory: the BMP already written goes, the
+// directory stays.
+TEST_F(ScreenshotFailure, PngThatCannotBeCreatedTakesTheBmpWithIt) {
+    const std::string path = dir + "/pair.bmp";
+    ASSERT_EQ(mkdir((dir + "/pair.png").c_str(), 0755), 0);
+    std::string reason;
+    EXPECT_FALSE(write_bmp(0, 0, 64, 64, path.c_str(), true, &reason));
+    EXPECT_NE(reason.find("cannot create " + dir + "/pair.png: "), std::string::npos) << reason;
+    EXPECT_FALSE(exists(path));
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/pair.png").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// take_screenshot reports a failed save on standard error and to its caller,
+// leaving the working directory empty.
+TEST_F(ScreenshotFailure, TakeScreenshotReportsTheFailure) {
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    EXPECT_EXIT(
+        {
+            limit_file_size(100);
+            std::string reason;
+            const bool ok = take_screenshot(&reason);
+            std::_Exit(!ok && reason.find(std::strerror(EFBIG)) != std::string::npos ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3),
+        std::string("Could not save screenshot screenshot[0-9]+\\.bmp: cannot write screenshot[0-9]+\\.bmp: ") +
+            std::strerror(EFBIG));
+    const std::vector<std::string> left = directory_names(".");
+    ASSERT_EQ(chdir(TEST_OUTPUT_DIR), 0);
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 // The number advances every 0.3 s of clock time and wraps at 100000.

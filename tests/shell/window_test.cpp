@@ -123,6 +123,33 @@ TEST_F(WindowTest, CreationClearsTheKeyboardAndStartsWithABlackPicture) {
     EXPECT_EQ(func, GL_LEQUAL);
 }
 
+// A window is open from its creation to its release, whatever its size: a
+// minimised window (0 x 1 pixels) is still open, and a released one is not,
+// though screen_width keeps its last value.
+TEST_F(WindowTest, OpenFromCreationToReleaseWhateverTheSize) {
+    ASSERT_EQ(create_gl_window(64, 32, "t"), 1);
+    EXPECT_TRUE(window_is_open());
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    offscreen_set_minimised(true);
+    EXPECT_EQ(screen_width, 0);
+    EXPECT_TRUE(window_is_open());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));  // the 0 x 1 viewport is valid GL
+    offscreen_set_minimised(false);
+    EXPECT_EQ(screen_width, 64);
+    EXPECT_TRUE(window_is_open());
+    release_graphics();
+    EXPECT_FALSE(window_is_open());
+    EXPECT_EQ(screen_width, 64);
+    release_graphics();  // a second release is harmless
+    EXPECT_FALSE(window_is_open());
+    // A size that creates nothing opens nothing.
+    EXPECT_EQ(create_gl_window(10, 0, "t"), 0);
+    EXPECT_FALSE(window_is_open());
+    ASSERT_EQ(create_gl_window(16, 16, "t"), 1);
+    EXPECT_TRUE(window_is_open());
+}
+
 TEST_F(WindowTest, TooLargeForTheOffscreenBufferIsFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(create_gl_window(20000, 10, "t"), ::testing::ExitedWithCode(1), "Window Creation Error.");

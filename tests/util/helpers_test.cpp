@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "util/numbers.h"
@@ -54,9 +55,34 @@ TEST(Strings, DuplicateAndAssignOwnCopies) {
     EXPECT_EQ(string_assign(&s, "goal curve"), 10u);
     EXPECT_STREQ(s, "goal curve");
     free(s);
-    struct Rec { int a; double b; };
-    EXPECT_TRUE(records_equal(Rec{1, 2.0}, Rec{1, 2.0}));
-    EXPECT_FALSE(records_equal(Rec{1, 2.0}, Rec{1, 2.5}));
+}
+
+// records_equal compares every byte, so the record here has no padding: its bytes
+// are exactly its fields, and the outcome does not depend on whatever the stack
+// held before (a padded record's padding is unspecified in each temporary).
+TEST(Strings, RecordsEqualComparesTheFieldsBytes) {
+    struct Rec {
+        int32_t a;
+        int32_t c;
+        double b;
+    };
+    static_assert(sizeof(Rec) == 2 * sizeof(int32_t) + sizeof(double), "Rec must have no padding");
+    struct Case {
+        Rec x, y;
+        bool equal;
+    } cases[] = {
+        {{1, 7, 2.0}, {1, 7, 2.0}, true},
+        {{1, 7, 2.0}, {1, 7, 2.5}, false},
+        {{1, 7, 2.0}, {2, 7, 2.0}, false},
+        {{1, 7, 2.0}, {1, 8, 2.0}, false},
+        // Bytes, not values: +0 and -0 differ, the same NaN equals itself.
+        {{1, 7, 0.0}, {1, 7, -0.0}, false},
+        {{1, 7, std::nan("")}, {1, 7, std::nan("")}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(records_equal(c.x, c.y), c.equal) << c.x.a << " " << c.x.c << " " << c.x.b;
+        EXPECT_EQ(records_equal(c.y, c.x), c.equal);
+    }
 }
 
 TEST(Random, DrawsAreFifteenBitAndRepeatFromTheStart) {
