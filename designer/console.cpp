@@ -12,6 +12,7 @@
 #include "shell/input.h"
 #include "shell/window.h"
 #include "text/draw_text.h"
+#include "text/plain_text.h"
 #include "text/font.h"
 #include "util/dynarray.h"
 #include "util/strings.h"
@@ -168,8 +169,11 @@ void console_print(const char* text) {
     }
 }
 
-void console_message(MessageLevel level, const char* text) {
-    if (!text) return;
+void console_message(MessageLevel level, const char* raw) {
+    if (!raw) return;
+    // Messages carry file names and file data: shown as plain bytes, never as codes.
+    const std::string safe = plain_text(raw);
+    const char* text = safe.c_str();
     switch (level) {
         case MESSAGE_PROGRESS:
             console_replace_last(text);

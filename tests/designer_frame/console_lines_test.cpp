@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/console.h"
+#include "designer/console.h"
 #include "shell/input.h"
 #include "shell/offscreen.h"
 #include "shell/window.h"
 #include "text/plain_text.h"
-#include "text_fixture.h"
+#include "../text/text_fixture.h"
 
 namespace {
 
