@@ -1,19 +1,21 @@
 // links: designer shell_offscreen
-// The designer's frame with everything on, on the offscreen platform: 40 coils with
-// every attribute marked, the repeat cell of 5, the goal and error curves, the field
-// plot, and Space held (one optimiser step per frame). Besides the whole frame, the
+// The designer's frame with everything on, on the offscreen platform: 40 (or 200) coils
+// with every attribute marked, the repeat cell of 5, the goal and error curves, the field
+// plot, the pions counting, and Space held (one optimiser step per frame). Besides the whole frame, the
 // pieces of its computation are timed alone on the same design, to show where the
 // time goes; the rest of the frame is drawing.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "designer/coil_set.h"
 #include "designer/frame_field.h"
 #include "field/field_samples.h"
 #include "designer/main_loop.h"
+#include "designer/pion_overlay.h"
 #include "designer/view.h"
 #include "field/off_axis_field.h"
 #include "field/onaxis_field.h"
@@ -24,9 +26,10 @@
 
 namespace {
 
-// Opens the window once, starts the designer in a scratch directory with a goal, and
-// puts the 40-coil design in place: 10 coils along z by 4 radial layers, all marked.
-void set_up_design() {
+// Opens the window once, starts the designer in a scratch directory with a goal and the
+// example particle file, and puts the design in place: `along` coils along z by 4 radial
+// layers, all marked, pions counting.
+void set_up_design(int along = 10) {
     static bool window_open = false;
     if (!window_open) {
         auto dir = std::filesystem::temp_directory_path() / "coil_designer_bench";
@@ -36,6 +39,11 @@ void set_up_design() {
         std::fprintf(goal, "z B\n");
         for (int i = 0; i <= 100; i++) std::fprintf(goal, "%g %g\n", -1.5 + 0.1 * i, 10.0 + 5.0 * (i % 3));
         std::fclose(goal);
+        std::string root = __FILE__;
+        root = root.substr(0, root.rfind("/bench/"));
+        std::filesystem::create_directories("data");
+        std::filesystem::copy_file(root + "/examples/data/E=10.GeV.txt", "data/E=10.GeV.txt",
+                                   std::filesystem::copy_options::overwrite_existing);
         offscreen_reset();
         create_gl_window(0, 0, WINDOW_TITLE);
         window_open = true;
@@ -43,11 +51,12 @@ void set_up_design() {
     designer_startup();
     dynarray_release(coil_set);
     coil_set = dynarray_create(sizeof(BlockCoil));
-    for (int i = 0; i < 10; i++)
+    const double pitch = 1.4 / along;
+    for (int i = 0; i < along; i++)
         for (int layer = 0; layer < 4; layer++) {
             BlockCoil c = DEFAULT_COIL;
-            c.Z_left = -0.5 + 0.14 * i;
-            c.Z_right = c.Z_left + 0.12;
+            c.Z_left = -0.5 + pitch * i;
+            c.Z_right = c.Z_left + 0.85 * pitch;
             c.R_in = 0.2 + 0.18 * layer;
             c.R_out = c.R_in + 0.15;
             c.J = 2e7;
@@ -57,6 +66,7 @@ void set_up_design() {
     repeats = 5;
     z_repeat = 1.5;
     show_field_plot = true;
+    pion_mode = PION_MODE_COUNTING;
     loop_start();
 }
 
@@ -68,8 +78,9 @@ ScriptedInput space_held() {
     return in;
 }
 
+// Arg: coils along z (x 4 layers x 5 cells).
 void BM_WholeFrame(benchmark::State& state) {
-    set_up_design();
+    set_up_design(int(state.range(0)));
     for (auto _ : state) {
         offscreen_queue(space_held());
         poll_events();
@@ -77,19 +88,19 @@ void BM_WholeFrame(benchmark::State& state) {
     }
     state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WholeFrame)->ArgName("along")->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The optimiser step of the frame (base set, images summed).
 void BM_PieceOptimiserStep(benchmark::State& state) {
-    set_up_design();
+    set_up_design(int(state.range(0)));
     for (auto _ : state) optimise_step(coils(), {repeats, z_repeat}, goal_curve, view_z_lo(), view_z_hi(), 1.0);
 }
-BENCHMARK(BM_PieceOptimiserStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PieceOptimiserStep)->ArgName("along")->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The graph's field and error curves: one evaluation of the expanded set per sample,
 // shared by both curves.
 void BM_PieceGraphFieldSamples(benchmark::State& state) {
-    set_up_design();
+    set_up_design(int(state.range(0)));
     expand_repeat_cell();
     for (auto _ : state) {
         std::vector<double> z(static_cast<size_t>(screen_width)), b(static_cast<size_t>(screen_width));
@@ -99,11 +110,11 @@ void BM_PieceGraphFieldSamples(benchmark::State& state) {
     }
     restore_repeat_cell();
 }
-BENCHMARK(BM_PieceGraphFieldSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PieceGraphFieldSamples)->ArgName("along")->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The frame's field approximation of the expanded set over the visible range.
 void BM_PieceFieldApproximation(benchmark::State& state) {
-    set_up_design();
+    set_up_design(int(state.range(0)));
     expand_repeat_cell();
     for (auto _ : state) {
         build_frame_field_approx(view_z_lo(), view_z_hi());
@@ -111,11 +122,11 @@ void BM_PieceFieldApproximation(benchmark::State& state) {
     }
     restore_repeat_cell();
 }
-BENCHMARK(BM_PieceFieldApproximation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PieceFieldApproximation)->ArgName("along")->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The field plot's off-axis evaluations, without drawing.
 void BM_PieceFieldPlotEvaluations(benchmark::State& state) {
-    set_up_design();
+    set_up_design(int(state.range(0)));
     expand_repeat_cell();
     build_frame_field_approx(view_z_lo(), view_z_hi());
     const int W = screen_width, H = screen_height;
@@ -132,7 +143,7 @@ void BM_PieceFieldPlotEvaluations(benchmark::State& state) {
     release_frame_field_approx();
     restore_repeat_cell();
 }
-BENCHMARK(BM_PieceFieldPlotEvaluations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PieceFieldPlotEvaluations)->ArgName("along")->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "designer/pion_overlay.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "designer/draw_helpers.h"
 #include "particles/pion_track.h"
@@ -10,6 +11,7 @@
 #include "shell/window.h"
 #include "text/draw_text.h"
 #include "util/numbers.h"
+#include "util/parallel.h"
 #include "util/random.h"
 
 namespace {
@@ -33,18 +35,27 @@ struct ScreenMap {
     }
 };
 
-// The track being drawn: the mapping and the pixel of the pion's latest position.
+// A track as it is computed: the pixel of every position, the start first. The pions
+// of a frame are tracked on all cores, then their tracks are drawn in order.
 struct Track {
-    ScreenMap map;
-    Pixel current;
+    const ScreenMap* map;
+    std::vector<Pixel> pixels;
+    PionFate fate;
+    double weight;
 };
 
-void draw_step(const Particle& p, void* context) {
+void record_step(const Particle& p, void* context) {
     Track* track = static_cast<Track*>(context);
-    Pixel previous = track->current;
-    track->current = track->map(p.z, p.y);
-    blend_line(previous.x, previous.y, track->current.x, track->current.y, DARK_GREEN);
-    draw_point(track->current.x, track->current.y, GREEN);
+    track->pixels.push_back((*track->map)(p.z, p.y));
+}
+
+void draw_track(const Track& track) {
+    for (size_t i = 1; i < track.pixels.size(); i++) {
+        const Pixel& a = track.pixels[i - 1];
+        const Pixel& b = track.pixels[i];
+        blend_line(a.x, a.y, b.x, b.y, DARK_GREEN);
+        draw_point(b.x, b.y, GREEN);
+    }
 }
 
 }  // namespace
@@ -68,15 +79,26 @@ void pion_overlay(int32_t* pion_mode, ParticleSet pion_set, PionSums* sums, cons
     const double h = pion_step_for_screen(screen_width, px_per_m);
 
     if (*pion_mode == PION_MODE_PREVIEW) *sums = PionSums{0, 0, 0};
-    for (int32_t k = min_int(PIONS_PER_FRAME - 1, n - 1); k >= 0; k--) {
-        int32_t index = *pion_mode == PION_MODE_COUNTING ? random_index(n) : k;
-        Particle p = pion_set.items[index];
-        Track track = {map, map(p.z, p.y)};
-        PionFate fate = track_pion(tracker, &p, h, z_first, z_last, draw_step, &track);
-        if (fate == PION_LOST) draw_circle(track.current.x, track.current.y, 2, PURPLE);
-        pion_sums_add(sums, p.weight, fate);
+    // The pions in the order they are drawn (and, in counting mode, drawn at random).
+    const int32_t count = min_int(PIONS_PER_FRAME - 1, n - 1) + 1;
+    std::vector<int32_t> chosen(size_t(count > 0 ? count : 0));
+    for (int32_t k = count - 1; k >= 0; k--) chosen[size_t(count - 1 - k)] = *pion_mode == PION_MODE_COUNTING ? random_index(n) : k;
+    std::vector<Track> tracks(chosen.size());
+    parallel_for(int64_t(chosen.size()), 1, [&](int64_t begin, int64_t end) {
+        for (int64_t t = begin; t < end; t++) {
+            Particle p = pion_set.items[chosen[size_t(t)]];
+            Track& track = tracks[size_t(t)];
+            track.map = &map;
+            track.pixels.push_back(map(p.z, p.y));
+            track.fate = track_pion(tracker, &p, h, z_first, z_last, record_step, &track);
+            track.weight = p.weight;
+        }
+    });
+    for (const Track& track : tracks) {
+        draw_track(track);
+        if (track.fate == PION_LOST) draw_circle(track.pixels.back().x, track.pixels.back().y, 2, PURPLE);
+        pion_sums_add(sums, track.weight, track.fate);
     }
-
     if (*pion_mode == PION_MODE_COUNTING) {
         double percent, error;
         pion_transmission(*sums, &percent, &error);

@@ -344,9 +344,12 @@ double chebapprox_eval(ChebApprox approx, double x) {
     return clenshaw(approx.coefficients[p], approx.degree, piece_variable(x, xs[p], xs[p + 1], stretch(approx)));
 }
 
-double* chebapprox_derivatives(ChebApprox approx, double x, int32_t m) {
+void chebapprox_derivatives_into(ChebApprox approx, double x, int32_t m, double* result) {
     if (m < 0) m = 0;
-    if (!has_pieces(approx)) return vector_alloc_zero(m + 1);
+    if (!has_pieces(approx)) {
+        for (int32_t j = 0; j <= m; j++) result[j] = 0;
+        return;
+    }
     const int32_t n = approx.degree;
     const double S = stretch(approx);
     int32_t p = find_piece(approx, x);
@@ -357,9 +360,19 @@ double* chebapprox_derivatives(ChebApprox approx, double x, int32_t m) {
 
     // Clenshaw on vectors of derivatives with respect to t. B_i overwrites B_(i+2)
     // entry by entry (each entry j reads only entry j of B_(i+2)), so two working
-    // vectors hold the newest and the previous step.
-    double* newer = vector_alloc_zero(m + 1);  // B_(i+1)
-    double* older = vector_alloc_zero(m + 1);  // B_(i+2)
+    // vectors hold the newest and the previous step (on the stack for the usual orders).
+    constexpr int32_t ON_STACK = 32;
+    double stack[2 * ON_STACK];
+    std::vector<double> heap;
+    double* work = stack;
+    if (m + 1 > ON_STACK) {
+        heap.assign(2 * size_t(m + 1), 0.0);
+        work = heap.data();
+    } else {
+        for (int32_t j = 0; j < 2 * (m + 1); j++) stack[j] = 0;
+    }
+    double* newer = work;          // B_(i+1)
+    double* older = work + m + 1;  // B_(i+2)
     for (int32_t i = n; i >= 1; i--) {
         for (int32_t j = m; j >= 1; j--) older[j] = 2 * (j * newer[j - 1] + t * newer[j]) - older[j];
         older[0] = c[i] + 2 * t * newer[0] - older[0];
@@ -368,15 +381,18 @@ double* chebapprox_derivatives(ChebApprox approx, double x, int32_t m) {
         older = swap;
     }
     // newer = B_1, older = B_2.
-    double* result = vector_alloc(m + 1);
     double l = 2.0 / (n + 1);
     result[0] = (t * newer[0] - older[0] + 0.5 * c[0]) * l;
     for (int32_t j = 1; j <= m; j++) {
         l *= d;
         result[j] = (j * newer[j - 1] + t * newer[j] - older[j]) * l;
     }
-    vector_release(newer);
-    vector_release(older);
+}
+
+double* chebapprox_derivatives(ChebApprox approx, double x, int32_t m) {
+    if (m < 0) m = 0;
+    double* result = vector_alloc(m + 1);
+    chebapprox_derivatives_into(approx, x, m, result);
     return result;
 }
 

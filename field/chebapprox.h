@@ -88,6 +88,8 @@ double chebapprox_eval(ChebApprox approx, double x);
 // derivative at x (entry 0 the value); entries above the degree are 0. Negative m
 // counts as 0.
 double* chebapprox_derivatives(ChebApprox approx, double x, int32_t m);
+// The same into result[0..m] (m + 1 doubles the caller provides), without allocating.
+void chebapprox_derivatives_into(ChebApprox approx, double x, int32_t m, double* result);
 // The integral of the approximation from x_0 to x_(K-1).
 double chebapprox_integral(ChebApprox approx);
 // Releases every array the record owns. A zeroed record is ignored. Evaluation of a

@@ -1,12 +1,21 @@
 #include "field/off_axis_field.h"
 
 #include <cmath>
+#include <vector>
 
 #include "field/field_samples.h"
 
 void off_axis_field(ChebApprox approx, double z, double r, double& Bz, double& Br) {
     const int32_t n = approx.degree;
-    double* d = chebapprox_derivatives(approx, z, n);
+    // The derivatives on the stack for the usual degrees (the frame's is 8).
+    double stack[33];
+    std::vector<double> heap;
+    double* d = stack;
+    if (n + 1 > 33) {
+        heap.resize(size_t(n) + 1);
+        d = heap.data();
+    }
+    chebapprox_derivatives_into(approx, z, n < 0 ? 0 : n, d);
     // Term i is D[i] times the running factor m: even terms build Bz, odd terms Br.
     double bz = 0, br = 0, lower = 0, upper = 0, m = 1;
     for (int32_t i = 0; i <= n; i++) {
@@ -23,7 +32,6 @@ void off_axis_field(ChebApprox approx, double z, double r, double& Bz, double& B
         else
             upper += std::fabs(term);
     }
-    vector_release(d);
     // The series is trusted only while its upper half stays small against the lower.
     if (0.5 * lower >= upper && std::isfinite(bz) && std::isfinite(br)) {
         Bz = bz;

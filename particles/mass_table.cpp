@@ -1,15 +1,18 @@
 #include "particles/mass_table.h"
 
-#include <cstdlib>
+#include <mutex>
 
 #include "particles/particle_types.h"
 
 double* particle_mass = nullptr;
 
+// The table is computed once, even when tracking threads ask for it together, and never
+// changes afterwards.
 void build_mass_table() {
-    if (particle_mass) return;
-    double* table = static_cast<double*>(std::malloc(sizeof(double) * SPECIES_COUNT));
-    if (!table) std::abort();
-    for (int s = SPECIES_COUNT - 1; s >= 0; s--) table[s] = rest_energy[s] / 8.987551787368176e16;
-    particle_mass = table;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static double table[SPECIES_COUNT];
+        for (int s = SPECIES_COUNT - 1; s >= 0; s--) table[s] = rest_energy[s] / 8.987551787368176e16;
+        particle_mass = table;
+    });
 }
