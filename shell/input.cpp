@@ -1,6 +1,7 @@
-// Input state and the frame loop's poll: the keyboard snapshots, the pointer
-// and button word with its latch, typed characters, the end of a frame, and
-// the platform's pointer, wheel and character handlers that write this state.
+// Input state and the frame loop's poll: the keyboard snapshots with the keys
+// that went down between polls, the pointer and button word with its latch,
+// typed characters, the end of a frame, and the platform's key, pointer, wheel
+// and character handlers that write this state.
 #include "shell/input.h"
 
 #include <GL/gl.h>
@@ -28,6 +29,28 @@ static uint32_t last_clear_colour = NO_CLEAR_COLOUR;
 static const uint32_t RAW_BUTTON_MASK = 0x13;
 static const int TYPED_MAX = 499;
 
+// Keys that went down since the last poll (bit 7), with the modifiers held at
+// that moment; merged into the poll's snapshot.
+static uint8_t went_down[256];
+// Keys down as the key messages tell (bit 7), checked against each snapshot.
+static uint8_t down_by_message[256];
+
+static const int MODIFIERS[] = {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LSHIFT, VK_RSHIFT,
+                                VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU};
+
+// Sets bit 7 of vk in keys and, for a left or right modifier, of the generic one.
+static void mark_down(uint8_t* keys, int vk) {
+    keys[vk] = 0x80;
+    if (vk == VK_LSHIFT || vk == VK_RSHIFT) keys[VK_SHIFT] = 0x80;
+    if (vk == VK_LCONTROL || vk == VK_RCONTROL) keys[VK_CONTROL] = 0x80;
+    if (vk == VK_LMENU || vk == VK_RMENU) keys[VK_MENU] = 0x80;
+}
+
+static void forget_key_messages() {
+    std::memset(went_down, 0, sizeof went_down);
+    std::memset(down_by_message, 0, sizeof down_by_message);
+}
+
 bool key_held(int vk) {
     if (vk < 0 || vk >= 384) return false;
     return (key_state[vk] & 0x80) != 0;
@@ -50,11 +73,20 @@ int poll_events() {
     // A minimised window keeps the last snapshots, so nothing new is pressed.
     if (platform_is_minimised()) {
         minimise_request = false;
+        forget_key_messages();
         return 0;
     }
     if (!minimise_request && !windowed) platform_raise_topmost();
     std::memcpy(key_state_prev, key_state, sizeof key_state);
     platform_read_keyboard(key_state);
+    // A key pressed and released between two polls is down for this frame, with
+    // the modifiers that were held when it went down (Ctrl of a quick Ctrl+S).
+    // A key the snapshot finds up is up, whatever messages were missed.
+    for (int vk = 0; vk < 256; ++vk) {
+        key_state[vk] |= went_down[vk];
+        down_by_message[vk] &= key_state[vk];
+    }
+    std::memset(went_down, 0, sizeof went_down);
     if (key_held(VK_MENU) && key_held(VK_TAB)) minimise_request = true;
     if (minimise_request) platform_minimise();
     return 0;
@@ -86,6 +118,7 @@ void input_reset() {
     mouse_latch = true;
     std::memset(typed_chars, 0, sizeof typed_chars);
     minimise_request = false;
+    forget_key_messages();
     last_clear_colour = NO_CLEAR_COLOUR;
 }
 
@@ -95,6 +128,18 @@ void shell_on_char(unsigned char c) {
     if (n >= size_t(TYPED_MAX)) return;
     typed_chars[n] = char(c);
     typed_chars[n + 1] = 0;
+}
+
+void shell_on_key(int vk, bool down) {
+    if (vk < 0 || vk >= 256) return;
+    if (!down) {
+        down_by_message[vk] = 0;
+        return;
+    }
+    mark_down(down_by_message, vk);
+    mark_down(went_down, vk);
+    for (int m : MODIFIERS)
+        if (down_by_message[m]) mark_down(went_down, m);
 }
 
 // Every pointer message replaces the whole button word, wheel bits included,

@@ -49,7 +49,11 @@ enum : uint32_t {
 };
 
 // Keyboard snapshot of the last poll (bit 7 = down), indexed by virtual-key
-// code; bytes 256-383 stay 0. key_state_prev is the snapshot before it.
+// code; bytes 256-383 stay 0. key_state_prev is the snapshot before it. A key
+// that went down since the poll before counts as down in the snapshot even when
+// it was released before the poll, so a tap shorter than a frame is pressed for
+// one frame and up at the next; so do the modifiers (Shift, Ctrl, Alt) that were
+// held when it went down, so a quick Ctrl+S is seen whole.
 extern uint8_t key_state[384];
 extern uint8_t key_state_prev[384];
 
@@ -76,7 +80,8 @@ bool key_pressed(int vk);
 char next_typed_char();
 
 // Handles every pending window event (never waits), then takes the keyboard
-// snapshot unless the window is minimised. Returns 1 when the quit message
+// snapshot unless the window is minimised (taps made while minimised are
+// dropped). Returns 1 when the quit message
 // arrived, else 0. Closing the window ends the process inside this call.
 int poll_events();
 

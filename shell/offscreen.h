@@ -30,12 +30,16 @@ struct ScriptedInput {
   int wheel = 0;          // +1 one notch forward, -1 one notch back, 0 none
   std::string typed = {};  // characters typed, in order (one character message each)
   bool close = false;     // the user closes the window: the process ends with status 0
+  std::vector<int> taps = {};  // keys pressed and released again before this poll
 };
 
 // Appends one entry; each poll_events consumes one. When the queue is empty a
 // poll repeats the last state (keys, pointer, buttons) with no new events.
-// Within a poll the order is: typed characters, a pointer message (when the
-// pointer or buttons changed, or on the first entry), the wheel, close.
+// Within a poll the order is: typed characters; key messages: down for each key
+// in keys that was not down at the poll before, down for each tap, up for each
+// tap, up for each key down at the poll before and not in keys (so a tap
+// happens while the keys of the poll before are still held); a pointer message
+// (when the pointer or buttons changed, or on the first entry); the wheel; close.
 void offscreen_queue(const ScriptedInput& input);
 // Appends count copies of input (count <= 0 appends nothing).
 void offscreen_queue_repeat(const ScriptedInput& input, int count);

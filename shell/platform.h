@@ -33,6 +33,7 @@ void platform_show_cursor(bool shown);
 // Returns 1 when the quit message was taken (remaining events stay queued).
 int platform_pump_events();
 // Writes the keyboard state: out[vk] bit 7 set for each key down. 256 bytes.
+// Keys going down and up are also reported, as they happen, by shell_on_key.
 void platform_read_keyboard(uint8_t out[256]);
 // glFinish is done by the caller; presents the back buffer.
 void platform_swap_buffers();
@@ -53,6 +54,11 @@ uint64_t platform_counter_frequency();
 void shell_on_size(int w, int h);
 // One typed character.
 void shell_on_char(unsigned char c);
+// A key went down (a real press, not the window system's auto-repeat) or up;
+// vk is its virtual-key code (input.h), codes outside 0-255 are ignored. The
+// next keyboard snapshot shows a key that went down as down, with the modifiers
+// held at that moment, even when they are up again by then.
+void shell_on_key(int vk, bool down);
 // Pointer at client (x, y) with buttons MOUSE_LEFT | MOUSE_RIGHT | MOUSE_MIDDLE down.
 void shell_on_pointer(int x, int y, uint32_t buttons);
 // One wheel notch: delta > 0 forward, else back.

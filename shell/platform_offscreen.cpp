@@ -6,6 +6,7 @@
 #include <GL/osmesa.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -205,6 +206,15 @@ int platform_pump_events() {
     ScriptedInput entry = script.front();
     script.pop_front();
     for (unsigned char c : entry.typed) shell_on_char(c);
+    auto in = [](const std::vector<int>& keys, int vk) {
+        return std::find(keys.begin(), keys.end(), vk) != keys.end();
+    };
+    for (int vk : entry.keys)
+        if (!in(last_state.keys, vk)) shell_on_key(vk, true);
+    for (int vk : entry.taps) shell_on_key(vk, true);
+    for (int vk : entry.taps) shell_on_key(vk, false);
+    for (int vk : last_state.keys)
+        if (!in(entry.keys, vk)) shell_on_key(vk, false);
     if (!pointer_sent || entry.x != last_state.x || entry.y != last_state.y ||
         entry.buttons != last_state.buttons) {
         shell_on_pointer(entry.x, entry.y, entry.buttons);
@@ -213,6 +223,7 @@ int platform_pump_events() {
     if (entry.wheel != 0) shell_on_wheel(entry.wheel);
     last_state = entry;
     last_state.typed.clear();
+    last_state.taps.clear();
     last_state.wheel = 0;
     if (entry.close) shell_on_close();
     return 0;

@@ -256,9 +256,18 @@ int platform_pump_events() {
             case SDL_TEXTINPUT:
                 report_text(e.text.text);
                 break;
-            case SDL_KEYDOWN:
+            case SDL_KEYDOWN: {
                 report_key_char(e.key);
+                // Auto-repeat is no new press; the held key shows in the snapshots.
+                const int vk = virtual_key(e.key.keysym.scancode);
+                if (vk >= 0 && !e.key.repeat) shell_on_key(vk, true);
                 break;
+            }
+            case SDL_KEYUP: {
+                const int vk = virtual_key(e.key.keysym.scancode);
+                if (vk >= 0) shell_on_key(vk, false);
+                break;
+            }
             case SDL_MOUSEMOTION:
                 held_buttons = 0;
                 if (e.motion.state & SDL_BUTTON_LMASK) held_buttons |= MOUSE_LEFT;

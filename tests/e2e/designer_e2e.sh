@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end test of the real coil designer under its own Xvfb (1920 x 1080),
-# driven with xdotool in an empty working directory: S saves a 1151 x 647
-# screenshot whose orange field curve passes where the view mapping puts
-# B(1.0 m) = 2.7763 T of the default coil; Ctrl+S writes coils.txt with the
-# default coil's line; Escape ends the program with status 0.
+# driven with xdotool in an empty working directory: a quick Ctrl+S writes
+# coils.txt with the default coil's line and takes no screenshot; S (one press,
+# held over many frames) saves one 1151 x 647 screenshot whose orange field
+# curve passes where the view mapping puts B(1.0 m) = 2.7763 T of the default
+# coil; Escape ends the program with status 0. Waits are generous so the test
+# holds on a loaded machine.
 # Usage: designer_e2e.sh PATH/TO/coil-designer PATH/TO/bmp_pixel
 set -uo pipefail
 designer=$1
@@ -14,15 +16,16 @@ fail() {
   echo "--- designer errors:" >&2; cat "$tmp/app.err" >&2
   exit 1
 }
-# wait_file PATH: up to 15 s for PATH to exist and stop growing.
+# wait_file PATH: up to 30 s for PATH to exist and stop growing.
 wait_file() {
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     if [ -s "$1" ]; then sleep 0.3; return 0; fi
     kill -0 "$app_pid" 2>/dev/null || fail "designer ended while waiting for $1"
     sleep 0.1
   done
   fail "no file $1"
 }
+shots() { ls screenshot*.bmp 2>/dev/null | wc -l; }
 
 start_xvfb
 
@@ -31,7 +34,7 @@ cd "$tmp/work"
 "$designer" >"$tmp/app.out" 2>"$tmp/app.err" &
 app_pid=$!
 
-window=$(timeout 15 xdotool search --sync --name '^On-axis solenoid field for block coils' | head -n1)
+window=$(timeout 30 xdotool search --sync --name '^On-axis solenoid field for block coils' | head -n1)
 [ -n "$window" ] || fail "window not found"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 1151 ] && [ "$HEIGHT" = 647 ] || fail "client size ${WIDTH}x${HEIGHT}"
@@ -40,12 +43,28 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --window "$window" 1100 630
 sleep 0.5
 
-# Keys are read as snapshots at each frame's poll, so each is held for a while.
-press() { xdotool keydown "$@"; sleep 0.3; xdotool keyup "$@"; }
+# Keys are tapped: down and up again at once, between two frames. The frame
+# after sees the tap, though a snapshot of the keyboard taken then finds the
+# keys up.
+press() { xdotool key "$@"; }
 
-# The screenshot's number comes from the clock; there is exactly one.
-press s
-for _ in $(seq 150); do ls screenshot*.bmp >/dev/null 2>&1 && break; sleep 0.1; done
+# The window shows before the start-up (fonts, particle file) is over, and the
+# start-up's messages take the keys that arrive meanwhile. Ctrl+S is tapped
+# until coils.txt appears, which also shows the frame loop runs; a second save
+# from a tap still under way writes the same file.
+rm -f coils.txt
+for _ in $(seq 30); do
+  press ctrl+s
+  for _ in $(seq 20); do [ -s coils.txt ] && break 2; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null || fail "designer ended before saving"
+done
+wait_file coils.txt
+[ "$(sed -n 2p coils.txt)" = "$(printf '0.15\t1\t-0.1\t0.3\t50000000')" ] || fail "coils.txt: $(cat coils.txt)"
+
+# One press of S held over many frames gives one screenshot, named from the clock.
+[ "$(shots)" = 0 ] || fail "Ctrl+S took a screenshot"
+xdotool keydown s; sleep 0.5; xdotool keyup s
+for _ in $(seq 300); do [ "$(shots)" != 0 ] && break; sleep 0.1; done
 shot=$(ls screenshot*.bmp 2>/dev/null | head -n1)
 [ -n "$shot" ] || fail "no screenshot"
 wait_file "$shot"
@@ -55,13 +74,16 @@ out=$("$bmp_pixel" "$shot" 575 287 574 287 576 287 575 286 575 288) || fail "bmp
 [ "$(echo "$out" | head -n1)" = "1151 647" ] || fail "screenshot size: $(echo "$out" | head -n1)"
 echo "$out" | tail -n +2 | grep -qx ffa000 || fail "no orange field curve at (575, 287): $(echo "$out" | tail -n +2 | tr '\n' ' ')"
 
+# One tap of Ctrl+S, now that the loop surely runs: it saves, and takes no
+# screenshot.
+rm -f coils.txt
 press ctrl+s
 wait_file coils.txt
-[ "$(sed -n 2p coils.txt)" = "$(printf '0.15\t1\t-0.1\t0.3\t50000000')" ] || fail "coils.txt: $(cat coils.txt)"
-[ "$(ls screenshot*.bmp | wc -l)" = 1 ] || fail "Ctrl+S also took a screenshot"
+[ "$(sed -n 2p coils.txt)" = "$(printf '0.15\t1\t-0.1\t0.3\t50000000')" ] || fail "coils.txt after the second save: $(cat coils.txt)"
+[ "$(shots)" = 1 ] || fail "$(shots) screenshots: S held gave more than one, or Ctrl+S took one"
 
 xdotool keydown Escape
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "designer still running after Escape"
 wait "$app_pid"
 status=$?

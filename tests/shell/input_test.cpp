@@ -32,6 +32,95 @@ TEST_F(InputTest, KeyHeldAcrossFramesIsPressedOnceAndHeldUntilReleased) {
     EXPECT_FALSE(key_held('A'));
 }
 
+// A key pressed and released between two polls (a tap shorter than a frame) is
+// down and pressed in the next frame's snapshot, and up in the one after.
+TEST_F(InputTest, TapBetweenTwoPollsIsPressedForOneFrame) {
+    offscreen_queue({});
+    offscreen_queue({.taps = {'S'}});
+    offscreen_queue({});
+    offscreen_queue({.taps = {VK_LCONTROL, 'S'}});  // Ctrl+S, both keys up again by the poll
+    offscreen_queue({});
+    offscreen_queue({.keys = {'S'}, .taps = {VK_F1}});  // a tap beside a key held at the poll
+    offscreen_queue({.keys = {'S'}});
+    struct Expect { bool s_pressed, s_held, control_held, f1_pressed; } frames[] = {
+        {false, false, false, false}, {true, true, false, false}, {false, false, false, false},
+        {true, true, true, false},    {false, false, false, false}, {true, true, false, true},
+        {false, true, false, false},
+    };
+    int frame = 0;
+    for (const Expect& e : frames) {
+        ASSERT_EQ(poll_events(), 0);
+        EXPECT_EQ(key_pressed('S'), e.s_pressed) << frame;
+        EXPECT_EQ(key_held('S'), e.s_held) << frame;
+        EXPECT_EQ(key_held(VK_CONTROL), e.control_held) << frame;
+        EXPECT_EQ(key_held(VK_LCONTROL), e.control_held) << frame;
+        EXPECT_EQ(key_pressed(VK_F1), e.f1_pressed) << frame;
+        ++frame;
+    }
+}
+
+// Ctrl held at one poll, S tapped while it is still down, Ctrl released before
+// the next poll: that poll sees Ctrl+S, as a slow frame must.
+TEST_F(InputTest, ModifiersHeldWhenAKeyWentDownShowWithIt) {
+    offscreen_queue({.keys = {VK_LCONTROL}});
+    offscreen_queue({.taps = {'S'}});  // the tap comes before Ctrl is released
+    offscreen_queue({});
+    offscreen_queue({.keys = {VK_RSHIFT}});
+    offscreen_queue({.keys = {}});
+    offscreen_queue({.taps = {'S'}});  // Shift released a poll earlier: S alone
+    struct Expect { bool s_pressed, control, shift; } frames[] = {
+        {false, true, false}, {true, true, false}, {false, false, false},
+        {false, false, true}, {false, false, false}, {true, false, false},
+    };
+    int frame = 0;
+    for (const Expect& e : frames) {
+        poll_events();
+        EXPECT_EQ(key_pressed('S'), e.s_pressed) << frame;
+        EXPECT_EQ(key_held(VK_CONTROL), e.control) << frame;
+        EXPECT_EQ(key_held(VK_LCONTROL), e.control) << frame;
+        EXPECT_EQ(key_held(VK_SHIFT), e.shift) << frame;
+        ++frame;
+    }
+}
+
+// The key handler as a window system calls it: codes outside the snapshot are
+// ignored, a sided modifier also holds the generic one, a modifier whose
+// release was never reported does not stick once a snapshot finds it up, and
+// a minimised window drops what was tapped meanwhile.
+TEST_F(InputTest, KeyHandlerFeedsTheNextSnapshotOnly) {
+    poll_events();
+    for (int vk : {-1, 256, 383, 1 << 30}) shell_on_key(vk, true);
+    shell_on_key(VK_RMENU, true);
+    shell_on_key('7', true);
+    shell_on_key('7', false);
+    poll_events();
+    EXPECT_TRUE(key_pressed('7'));
+    EXPECT_TRUE(key_held(VK_RMENU));
+    EXPECT_TRUE(key_held(VK_MENU));
+    EXPECT_FALSE(key_held(383));
+    // Alt's release was lost; the snapshot found it up, so a later tap comes alone.
+    poll_events();
+    EXPECT_FALSE(key_held('7'));
+    EXPECT_FALSE(key_held(VK_MENU));
+    shell_on_key('8', true);
+    shell_on_key('8', false);
+    poll_events();
+    EXPECT_TRUE(key_pressed('8'));
+    EXPECT_FALSE(key_held(VK_MENU));
+
+    offscreen_set_minimised(true);
+    shell_on_key('X', true);
+    poll_events();
+    offscreen_set_minimised(false);
+    poll_events();
+    EXPECT_FALSE(key_held('X'));
+    // input_reset forgets a pending tap too.
+    shell_on_key('Y', true);
+    input_reset();
+    poll_events();
+    EXPECT_FALSE(key_held('Y'));
+}
+
 TEST_F(InputTest, EmptyQueueRepeatsTheLastState) {
     offscreen_queue({.keys = {VK_SPACE, VK_LSHIFT}, .x = 40, .y = 50});
     for (int i = 0; i < 3; ++i) poll_events();
