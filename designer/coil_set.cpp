@@ -29,13 +29,14 @@ CoilSetView base_coils() {
     return {dynarray_view<BlockCoil>(base), {repeats, z_repeat}};
 }
 
-void load_coil_file(const char* path) {
+bool load_coil_file(const char* path) {
     dynarray_release(coil_set);
     RepeatCell cell;
     // A file that cannot be opened leaves an empty set and the repeat settings as they were.
-    if (!read_coil_file(path, &coil_set, &cell, nullptr)) return;
+    if (!read_coil_file(path, &coil_set, &cell, nullptr)) return false;
     repeats = cell.count;
     z_repeat = cell.period;
+    return true;
 }
 
 bool save_coil_file(const char* path, std::string* reason) { return save_coil_file(path, base_coils(), reason); }

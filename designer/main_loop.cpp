@@ -7,6 +7,8 @@
 #include "designer/coil_display.h"
 #include "designer/coil_editing.h"
 #include "designer/coil_set.h"
+#include "designer/command_line.h"
+#include "designer/edit_tracking.h"
 #include "designer/field_plot.h"
 #include "designer/graph.h"
 #include "designer/help.h"
@@ -32,6 +34,7 @@
 // ---- State ----
 
 GoalCurve goal_curve = {};
+DesignerFiles designer_files = {};
 
 namespace {
 
@@ -45,13 +48,17 @@ double save_message_until = 0;
 
 // ---- The coil file keys ----
 
+// A load is an edit like any other (Ctrl+Z brings the design before it back).
 void coil_file_keys() {
     if (!key_held(VK_CONTROL)) return;
-    if (key_pressed('L')) load_coil_file(COIL_FILE);
+    const char* file = designer_files.coils.c_str();
+    if (key_pressed('L') && load_coil_file(file)) mark_design_saved();
     if (key_pressed('S')) {
         std::string reason;
-        if (!save_coil_file(COIL_FILE, &reason)) {
-            save_message = std::string("Could not save ") + COIL_FILE + ": " + reason;
+        if (save_coil_file(file, &reason)) {
+            mark_design_saved();
+        } else {
+            save_message = std::string("Could not save ") + file + ": " + reason;
             save_message_until = clock_seconds() + SAVE_MESSAGE_SECONDS;
             std::fprintf(stderr, "%s\n", save_message.c_str());
         }
@@ -120,21 +127,25 @@ void designer_startup() {
     fonts_registered = true;
     if (coil_set.data) dynarray_release(coil_set);
     coil_set_init();
+    if (designer_files.load_coils_at_start && !load_coil_file(designer_files.coils.c_str()))
+        std::fprintf(stderr, "Could not read the coil file %s: the design starts empty\n", designer_files.coils.c_str());
     goal_curve_release(goal_curve);
-    goal_curve = read_goal_curve(GOAL_FILE);
+    goal_curve = read_goal_curve(designer_files.goal.c_str());
     view_init();
     drag_target = drag_handle = hover_coil = hover_handle = -1;
     build_mass_table();
     particle_set_release(&pion_set);
     message_set_sink(console_message);
-    pion_set = load_particle_file(PARTICLE_FILE, 0);
+    pion_set = load_particle_file(designer_files.particles.c_str(), 0);
     pion_sums = {};
+    edit_tracking_reset();
 }
 
 // ---- The frame ----
 
 void designer_frame_body() {
     release_drag();
+    undo_redo_keys();
     coil_file_keys();
     zoom_and_pan();
     first_coil_pass();
@@ -175,19 +186,39 @@ void designer_frame_body() {
 
     draw_pointer(1.0f);
     end_frame(0);
+    commit_finished_edit();
+    show_unsaved_in_title();
 }
 
 bool designer_frame() {
     designer_frame_body();
     bool quit = poll_events() != 0;
-    return quit || key_held('Q') || key_held(VK_ESCAPE);
+    quit = quit || key_held('Q') || key_held(VK_ESCAPE);
+    if (quit) keep_unsaved_work();
+    return quit;
 }
 
 // ---- Main ----
 
-int designer_main() {
+int designer_main(int argc, const char* const* argv) {
+    DesignerCommandLine line;
+    std::string error;
+    if (!parse_designer_command_line(argc, argv, &line, &error)) {
+        std::fprintf(stderr, "coil-designer: %s\nTry 'coil-designer --help'.\n", error.c_str());
+        return 2;
+    }
+    if (line.help) {
+        std::fputs(DESIGNER_USAGE, stdout);
+        return 0;
+    }
+    if (!enter_workdir_and_check_files(line, &error)) {
+        std::fprintf(stderr, "coil-designer: %s\n", error.c_str());
+        return 2;
+    }
+    designer_files = line.files;
     GRAPHICS(0, 0, WINDOW_TITLE);
     designer_startup();
+    install_work_keepers();
     loop_start();
     while (!designer_frame()) {
     }

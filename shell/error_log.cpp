@@ -11,6 +11,13 @@
 #include "shell/window.h"
 
 static const char* const LOG_FILE = "graphics_error.log";
+static FatalHook fatal_hook = nullptr;
+
+FatalHook set_fatal_hook(FatalHook hook) {
+    FatalHook previous = fatal_hook;
+    fatal_hook = hook;
+    return previous;
+}
 
 char* format_timestamp(char* buffer) {
     char date[100] = "", clock_time[100] = "";
@@ -46,6 +53,7 @@ void fatal_error(const char* message) {
     static bool giving_up = false;
     if (giving_up) std::_Exit(1);
     giving_up = true;
+    if (fatal_hook) fatal_hook();
     log_error(message);
     std::fprintf(stderr, "Oh sod it: %s\n", message);
     std::fflush(stderr);

@@ -64,7 +64,8 @@ void offscreen_set_desktop_pointer(int x, int y);
 void offscreen_set_frame(int frame_x, int frame_y, int caption);
 
 // Outer rectangle (desktop pixels) the last create_gl_window asked for, and
-// whether it was full screen and whether it changed the display mode.
+// whether it was full screen and whether it changed the display mode; the title
+// is the one given at creation or by set_window_title since.
 struct OffscreenWindow {
   int x = 0, y = 0, width = 0, height = 0;
   bool full_screen = false;

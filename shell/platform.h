@@ -28,6 +28,8 @@ void platform_change_display_mode(int w, int h);
 // Returns the display to the desktop mode; safe when it was never changed.
 void platform_restore_display_mode();
 void platform_show_cursor(bool shown);
+// Sets the window's title bar text; nothing happens when no window exists.
+void platform_set_window_title(const char* title);
 
 // Delivers every pending event to the shell_on_ handlers without waiting.
 // Returns 1 when the quit message was taken (remaining events stay queued).

@@ -201,6 +201,10 @@ void platform_restore_display_mode() {}
 
 void platform_show_cursor(bool) {}
 
+void platform_set_window_title(const char* title) {
+    if (context) window_info.title = title;
+}
+
 int platform_pump_events() {
     if (script.empty()) return 0;
     ScriptedInput entry = script.front();

@@ -182,6 +182,10 @@ void platform_show_cursor(bool shown) {
     if (video_ready) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
+void platform_set_window_title(const char* title) {
+    if (window) SDL_SetWindowTitle(window, title);
+}
+
 // ---- Events and keyboard ----
 
 static uint32_t button_bit(uint8_t sdl_button) {

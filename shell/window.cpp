@@ -131,6 +131,10 @@ void set_perspective(float fov, float near_distance, float far_distance) {
 
 bool window_is_open() { return window_open; }
 
+void set_window_title(const char* title) {
+    if (window_open) platform_set_window_title(title ? title : "");
+}
+
 void release_graphics() {
     if (display_mode_changed) {
         platform_restore_display_mode();

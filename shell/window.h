@@ -54,6 +54,10 @@ void init_gl_state(int width, int height);
 // of fatal_error (which exits with 1 itself first). Never returns.
 [[noreturn]] void shutdown_graphics();
 
+// Replaces the title of the open window (null counts as ""); does nothing
+// when no window exists.
+void set_window_title(const char* title);
+
 // true from a successful create_gl_window until release_graphics, minimised or
 // not: the window exists. Its size says nothing about this (a minimised window
 // is 0 x 1 pixels).
