@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cli/coiltool.h"
+#include "cli/exact_tracking_field.h"
+#include "cli/transmission_tally.h"
 #include "field/chebapprox.h"
 #include "field/off_axis_field.h"
 #include "field/onaxis_field.h"
@@ -30,90 +32,153 @@ std::string loader_path(std::string path) {
     return path;
 }
 
+// The command line of a transmission run.
+struct TransmissionOptions {
+    double z0 = -1.5, z1 = 3.5;  // the view, m
+    long substeps = 1;
+    std::string field = "paraxial";
+    bool sharded = false;
+    long shard_k = 0, shard_n = 1;
+    std::vector<std::string> paths;
+};
+
+// Reads "K/N" with 0 <= K < N <= MAX_SHARDS.
+bool parse_shard(const std::string& text, long* k, long* n) {
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos) return false;
+    if (!parse_int(text.substr(0, slash), k) || !parse_int(text.substr(slash + 1), n)) return false;
+    return *n >= 1 && *n <= MAX_SHARDS && *k >= 0 && *k < *n;
+}
+
+// Prints the usage error and returns false.
+bool refuse(const std::string& message) {
+    usage_error(message.c_str());
+    return false;
+}
+
+// Parses the arguments into *o; prints the reason and returns false on a bad one.
+bool parse_options(const std::vector<std::string>& args, TransmissionOptions* o) {
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string& a = args[i];
+        if (a == "--from" || a == "--to" || a == "--substeps" || a == "--field" || a == "--shard") {
+            if (i + 1 >= args.size()) return refuse(a + " needs a value");
+            const std::string& v = args[++i];
+            bool ok = true;
+            if (a == "--from" || a == "--to") {
+                ok = parse_real(v, a == "--from" ? &o->z0 : &o->z1);
+            } else if (a == "--substeps") {
+                ok = parse_int(v, &o->substeps) && o->substeps >= 1 && o->substeps <= MAX_PION_SUBSTEPS;
+            } else if (a == "--field") {
+                ok = v == "paraxial" || v == "exact";
+                if (ok) o->field = v;
+            } else {
+                ok = parse_shard(v, &o->shard_k, &o->shard_n);
+                o->sharded = true;
+            }
+            if (!ok) return refuse("bad value for " + a + ": " + v);
+            continue;
+        }
+        if ((a.rfind("--", 0) == 0 && a != "-") || o->paths.size() == 2) return refuse("unexpected argument: " + a);
+        o->paths.push_back(a);
+    }
+    if (o->paths.size() != 2) return refuse("transmission needs a coil file and a particle file");
+    if (o->paths[0] == "-" && o->paths[1] == "-") return refuse("only one of the files can be standard input");
+    if (!(o->z1 > o->z0) || !std::isfinite(o->z1 - o->z0)) return refuse("--to must be above --from");
+    return true;
+}
+
 }  // namespace
 
 int cmd_transmission(const std::vector<std::string>& args) {
-    double z0 = -1.5, z1 = 3.5;
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < args.size(); i++) {
-        const std::string& a = args[i];
-        if (a == "--from" || a == "--to") {
-            if (i + 1 >= args.size()) return usage_error((a + " needs a value").c_str());
-            if (!parse_real(args[i + 1], a == "--from" ? &z0 : &z1))
-                return usage_error(("bad value for " + a + ": " + args[i + 1]).c_str());
-            i++;
-            continue;
-        }
-        if ((a.rfind("--", 0) == 0 && a != "-") || paths.size() == 2)
-            return usage_error(("unexpected argument: " + a).c_str());
-        paths.push_back(a);
-    }
-    if (paths.size() != 2) return usage_error("transmission needs a coil file and a particle file");
-    if (paths[0] == "-" && paths[1] == "-") return usage_error("only one of the files can be standard input");
-    if (!(z1 > z0) || !std::isfinite(z1 - z0)) return usage_error("--to must be above --from");
+    TransmissionOptions o;
+    if (!parse_options(args, &o)) return EXIT_USAGE;
+    const double z0 = o.z0, z1 = o.z1;
     ToolCoils set;
-    if (!load_coils_for_tool(paths[0], &set)) return EXIT_USAGE;
-    const std::string particle_path = paths[1] == "-" ? "/dev/stdin" : loader_path(paths[1]);
+    if (!load_coils_for_tool(o.paths[0], &set)) return EXIT_USAGE;
+    const std::string particle_path = o.paths[1] == "-" ? "/dev/stdin" : loader_path(o.paths[1]);
     if (!require_readable(particle_path, "particle file ")) return EXIT_USAGE;
     build_mass_table();
     // Every record of the file is read; the loader's messages go to standard error.
     ParticleFileReport report;
     ParticleSet pions = load_particle_file(particle_path.c_str(), 0, ALL_PARTICLE_LINES, &report);
     if (!report.opened) {
-        std::fprintf(stderr, "coiltool: cannot read particle file %s\n", paths[1].c_str());
+        std::fprintf(stderr, "coiltool: cannot read particle file %s\n", o.paths[1].c_str());
         return EXIT_USAGE;
     }
 
     auto start = std::chrono::steady_clock::now();
-    // The field of the repeated structure over [Z0, Z1], as a frame of the designer builds it.
+    // The field of the repeated structure over [Z0, Z1], as a frame of the designer builds
+    // it (paraxial), or the coils' own field (exact).
     DynArray expanded = expand_repeated(set.view());
     const CoilSetView structure = {dynarray_view<BlockCoil>(expanded), SINGLE_CELL};
-    ChebApprox approx = build_field_approx(structure, z0, z1);
-    const PionTracker tracker = {paraxial_tracking_field(&approx), rk4_step, structure};
-    const double z_first = approx.breakpoints[0];
-    const double z_last = approx.breakpoints[approx.breakpoint_count - 1];
+    ChebApprox approx = {};
+    TrackingField field = NO_FIELD;
+    double z_first = z0, z_last = z1;
+    if (o.field == "exact") {
+        std::string error;
+        if (!make_exact_tracking_field(structure, z0, z1, &field, &error)) {
+            std::fprintf(stderr, "coiltool: %s\n", error.c_str());
+            dynarray_release(expanded);
+            particle_set_release(&pions);
+            return EXIT_USAGE;
+        }
+    } else {
+        approx = build_field_approx(structure, z0, z1);
+        field = paraxial_tracking_field(&approx);
+        z_first = approx.breakpoints[0];
+        z_last = approx.breakpoints[approx.breakpoint_count - 1];
+    }
+    const PionTracker tracker = {field, rk4_step, structure, int32_t(o.substeps)};
     const double h = pion_step_for_screen(SCREEN_WIDTH, SCREEN_WIDTH / (z1 - z0));
     const int32_t n = particle_set_live_count(pions);
+    // This run's pions: k, k + N, k + 2N, ... of the file (all of them unsharded).
+    const int64_t mine = shard_pion_count(n, o.shard_k, o.shard_n);
+    const auto pion_index = [&](int64_t j) { return o.shard_k + j * o.shard_n; };
 
-    // Pions are tracked on all cores; their fates are summed afterwards in file order,
-    // so the figure does not depend on the thread count.
-    std::vector<uint8_t> fates(size_t(n > 0 ? n : 0));
-    parallel_for(n, 16, [&](int64_t begin, int64_t end) {
-        for (int64_t i = begin; i < end; i++) {
-            Particle p = pions.items[i];
-            fates[size_t(i)] = uint8_t(track_pion(tracker, &p, h, z_first, z_last, nullptr, nullptr));
+    // Pions are tracked on all cores; their fates are summed afterwards, exactly, so the
+    // figure depends neither on the thread count nor on how the file is sharded.
+    std::vector<uint8_t> fates(size_t(mine > 0 ? mine : 0));
+    parallel_for(mine, 16, [&](int64_t begin, int64_t end) {
+        for (int64_t j = begin; j < end; j++) {
+            Particle p = pions.items[pion_index(j)];
+            fates[size_t(j)] = uint8_t(track_pion(tracker, &p, h, z_first, z_last, nullptr, nullptr));
         }
     });
-    PionSums sums = {0, 0, 0};
-    int32_t counts[3] = {0, 0, 0};
-    for (int32_t i = 0; i < n; i++) {
-        counts[fates[size_t(i)]]++;
-        pion_sums_add(&sums, pions.items[i].weight, PionFate(fates[size_t(i)]));
-    }
-    chebapprox_release(approx);
-    dynarray_release(expanded);
+    TransmissionTally tally = {};
+    for (int64_t j = 0; j < mine; j++) tally_add(&tally, pions.items[pion_index(j)].weight, PionFate(fates[size_t(j)]));
+    if (o.field == "exact")
+        release_exact_tracking_field(&field);
+    else
+        chebapprox_release(approx);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const uint64_t particles_hash = hash_pions(pions);
     particle_set_release(&pions);
-    if (sums.sum_w == 0) {
-        std::fprintf(stderr, "coiltool: no pion weight in %s: no transmission figure\n", paths[1].c_str());
-        return 1;
-    }
+    const int64_t transmitted = tally.counts[PION_TRANSMITTED];
+
     // A figure of 0 % can be a fact of the design or an empty question: say which.
-    if (!(z0 < TARGET_LENGTH && z1 > 0))
+    const bool view_holds_target = z0 < TARGET_LENGTH && z1 > 0;
+    if (!view_holds_target)
         std::fprintf(stderr, "coiltool: warning: the view %g to %g m does not contain the target (0 to %g m); "
                      "no pion starts inside it, so none is counted as transmitted\n", z0, z1, TARGET_LENGTH);
-    else if (counts[PION_TRANSMITTED] == 0 && z1 - TARGET_LENGTH > SPEED_OF_LIGHT * MAX_FLIGHT_TIME)
-        std::fprintf(stderr, "coiltool: warning: the far edge of the view (%g m) lies beyond %g m from the target, "
-                     "farther than any pion can fly in the tracking time of %g s\n", z1,
-                     SPEED_OF_LIGHT * MAX_FLIGHT_TIME, MAX_FLIGHT_TIME);
-    else if (counts[PION_TRANSMITTED] == 0)
-        std::fprintf(stderr, "coiltool: warning: no pion reached the far edge of the view (%g m) "
-                     "within the tracking time\n", z1);
-    double percent, error;
-    pion_transmission(sums, &percent, &error);
-    std::printf("%lg (+/- %lg) %% transmission\n", percent, error);
-    std::printf("transmitted %d, lost %d, other %d of %d pions\n", int(counts[PION_TRANSMITTED]),
-                int(counts[PION_LOST]), int(counts[PION_NEITHER]), int(n));
+    if (o.sharded) {
+        const ShardLine line = {o.shard_k, o.shard_n, n, particles_hash,
+                                hash_run(structure, z0, z1, int32_t(o.substeps), o.field), tally, seconds};
+        dynarray_release(expanded);
+        print_shard_line(stdout, line);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    dynarray_release(expanded);
+    if (tally_sums(tally).sum_w != 0 && view_holds_target && transmitted == 0) {
+        if (z1 - TARGET_LENGTH > SPEED_OF_LIGHT * MAX_FLIGHT_TIME)
+            std::fprintf(stderr, "coiltool: warning: the far edge of the view (%g m) lies beyond %g m from the target, "
+                         "farther than any pion can fly in the tracking time of %g s\n", z1,
+                         SPEED_OF_LIGHT * MAX_FLIGHT_TIME, MAX_FLIGHT_TIME);
+        else
+            std::fprintf(stderr, "coiltool: warning: no pion reached the far edge of the view (%g m) "
+                         "within the tracking time\n", z1);
+    }
+    const int status = print_transmission(tally, n, o.paths[1]);
+    if (status != 0) return status;
     std::printf("tracked in %.3f s\n", seconds);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

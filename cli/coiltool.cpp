@@ -15,6 +15,7 @@ int cmd_stats(const std::vector<std::string>& args);
 int cmd_transmission(const std::vector<std::string>& args);
 int cmd_offaxis(const std::vector<std::string>& args);
 int cmd_optimise(const std::vector<std::string>& args);
+int cmd_merge(const std::vector<std::string>& args);
 
 namespace {
 
@@ -43,14 +44,35 @@ const CoilToolCommand COMMANDS[] = {
                  "      \"after<TAB>S\", S the sum of squared deviations over the 250 samples (T^2),\n"
                  "      to standard output with -o, else to standard error.",
      cmd_optimise},
-    {"transmission", "transmission COILS PARTICLES [--from Z0] [--to Z1]\n"
+    {"transmission", "transmission COILS PARTICLES [--from Z0] [--to Z1] [--substeps K]\n"
+                     "             [--field paraxial|exact] [--shard K/N]\n"
                      "      Tracks every pion of a particle data file through the coils' field as the\n"
                      "      designer's counting mode does, over the view Z0 to Z1 (m; defaults -1.5, 3.5)\n"
                      "      at the step of a 1151-pixel-wide window, and prints the weighted transmitted\n"
                      "      fraction \"P (+/- E) % transmission\", the counts of transmitted, lost and other\n"
-                     "      pions, and the tracking time. Loading messages go to stderr; records with\n"
-                     "      unknown particle codes are skipped. Exit status 1 when no pion has weight.",
+                     "      pions, and the tracking time. Every record of the file is read (the designer\n"
+                     "      reads at most the first 5000). Loading messages go to stderr; records with\n"
+                     "      unknown particle codes are skipped. Exit status 1 when no pion has weight.\n"
+                     "      --substeps K  makes each tracking step of h s (light crossing 0.5 % of the\n"
+                     "                    view, at most 1e-10 s) K Runge-Kutta steps of h/K s (1..1000,\n"
+                     "                    default 1); where a pion stops is still tested once per h.\n"
+                     "      --field F     paraxial (default): the on-axis field approximated over the\n"
+                     "                    view and expanded off axis; exact: the coils' own Bz, Br (T).\n"
+                     "      --shard K/N   tracks only pions K, K+N, K+2N, ... (file order; 0 <= K < N,\n"
+                     "                    N <= 1000000) and prints one shard line instead of the figure:\n"
+                     "                    shard K N PIONS PARTICLES_HASH RUN_HASH SUM_W SUM_T SUM_T2\n"
+                     "                          TRANSMITTED LOST OTHER SECONDS\n"
+                     "                    with the weight sums exact (C hexadecimal floats, HEX p EXP =\n"
+                     "                    HEX times 2^EXP); 'coiltool merge' adds the shard lines up.",
      cmd_transmission},
+    {"merge", "merge FILE... (- for standard input)\n"
+              "      Adds up the shard lines of 'transmission --shard K/N' runs (any order, several\n"
+              "      per file) and prints the figure and counts of the whole run, the same to the\n"
+              "      last digit as one unsharded run, then the tracking time summed over the shards.\n"
+              "      Exit status 2 unless the lines are shards 0..N-1 of one run, each exactly once\n"
+              "      (same N, particle file, coils, view, --substeps and --field); blank lines are\n"
+              "      skipped, any other line is an error.",
+     cmd_merge},
 };
 
 // The part of the help for one command, or the whole help for null.

@@ -19,13 +19,19 @@ double rho_of(const Particle& p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 
 PionFate track_pion(const PionTracker& tracker, Particle* p, double h, double z_first, double z_last,
                     void (*after_step)(const Particle& p, void* context), void* context) {
+    int32_t substeps = tracker.substeps < 1 ? 1 : tracker.substeps;
+    if (substeps > MAX_PION_SUBSTEPS) substeps = MAX_PION_SUBSTEPS;
+    const double sub_h = h / substeps;
     double t = 0;
     for (int32_t steps = 0; steps < MAX_PION_STEPS; steps++) {
         if (!(t < MAX_FLIGHT_TIME)) break;
         if (!(z_first <= p->z && p->z <= z_last)) break;
         if (point_in_coils(tracker.coils, p->z, rho_of(*p))) break;
         if (t > 0 && in_target(p->z, rho_of(*p))) break;
-        tracker.step(tracker.field, p, t, h);
+        if (substeps == 1)
+            tracker.step(tracker.field, p, t, h);
+        else
+            for (int32_t j = 0; j < substeps; j++) tracker.step(tracker.field, p, t + j * sub_h, sub_h);
         if (after_step) after_step(*p, context);
         t += h;
     }

@@ -30,19 +30,28 @@ double pion_step_for_screen(int32_t screen_width, double px_per_m);
 // True inside the target cylinder (strict bounds) at (z, rho) (m).
 bool in_target(double z, double rho);
 
-// What a pion is tracked through: the field, the stepping rule, and the coils whose
-// windings stop it (repeat cell included).
+// The most substeps a tracking step can be divided into.
+constexpr int32_t MAX_PION_SUBSTEPS = 1000;
+
+// What a pion is tracked through: the field, the stepping rule, the coils whose
+// windings stop it (repeat cell included), and the number of substeps of h / substeps
+// each that make one tracking step (1: the step rule takes h whole).
 struct PionTracker {
     TrackingField field;
     StepRule step;
     CoilSetView coils;
+    int32_t substeps = 1;
 };
 
-// Tracks *p in place with step h (s) through tracker.step while the flight time is
-// below MAX_FLIGHT_TIME, z_first <= z <= z_last, the pion is not inside a coil and,
-// after the first step, not back inside the target cylinder. after_step (if not null)
-// is called with the particle after every step. Returns PION_LOST when it ends inside
-// a coil or the target, else PION_TRANSMITTED when z >= z_last, else PION_NEITHER.
+// Tracks *p in place with steps of h (s) while the flight time is below
+// MAX_FLIGHT_TIME, z_first <= z <= z_last, the pion is not inside a coil and, after the
+// first step, not back inside the target cylinder, for at most MAX_PION_STEPS steps.
+// Each step applies tracker.step tracker.substeps times with h / substeps (a count
+// below 1 counts as 1, above MAX_PION_SUBSTEPS as MAX_PION_SUBSTEPS); the stopping
+// tests, the flight time, the step count and after_step see whole steps only, so the
+// substeps refine the path and nothing else. after_step (if not null) is called with
+// the particle after every step. Returns PION_LOST when it ends inside a coil or the
+// target, else PION_TRANSMITTED when z >= z_last, else PION_NEITHER.
 PionFate track_pion(const PionTracker& tracker, Particle* p, double h, double z_first, double z_last,
                     void (*after_step)(const Particle& p, void* context), void* context);
 

@@ -1,0 +1,137 @@
+// coiltool merge: the transmission figure of a run from the shard lines of its pieces
+// (coiltool transmission --shard K/N), the same to the last bit as one unsharded run.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/coiltool.h"
+#include "cli/transmission_tally.h"
+#include "util/input_file.h"
+
+namespace {
+
+// Longer lines are not shard lines (a shard line is at most about 2000 characters).
+constexpr size_t MAX_LINE = 8192;
+
+// A shard line and where it was read.
+struct ShardSource {
+    ShardLine line;
+    std::string where;  // FILE:LINE
+};
+
+// Reads the next line of `in` (without its newline) into *line, keeping at most
+// MAX_LINE + 1 characters of it; false at the end of the input.
+bool next_line(FILE* in, std::string* line) {
+    line->clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(in)) != EOF) {
+        any = true;
+        if (c == '\n') return true;
+        if (line->size() <= MAX_LINE) line->push_back(char(c));
+    }
+    return any;
+}
+
+bool blank(const std::string& line) {
+    for (char c : line)
+        if (c != ' ' && c != '\t' && c != '\r') return false;
+    return true;
+}
+
+// Reads every shard line of one input into *out; prints why and returns false when the
+// input cannot be read or holds anything but shard lines and blank lines.
+bool read_shards(const std::string& path, std::vector<ShardSource>* out) {
+    std::string reason;
+    FILE* in = open_input_file(input_path(path).c_str(), &reason);
+    if (!in) {
+        std::fprintf(stderr, "coiltool: cannot open %s: %s\n", path.c_str(), reason.c_str());
+        return false;
+    }
+    std::string text;
+    bool ok = true;
+    for (long number = 1; ok && next_line(in, &text); number++) {
+        if (blank(text)) continue;
+        ShardSource s;
+        s.where = (path == "-" ? std::string("standard input") : path) + ":" + std::to_string(number);
+        if (text.size() > MAX_LINE || !parse_shard_line(text, &s.line)) {
+            std::fprintf(stderr, "coiltool: %s: not a shard line of 'coiltool transmission --shard': %.60s%s\n",
+                         s.where.c_str(), text.c_str(), text.size() > 60 ? "..." : "");
+            ok = false;
+        } else {
+            out->push_back(s);
+        }
+    }
+    if (ok && std::ferror(in)) {
+        std::fprintf(stderr, "coiltool: cannot read %s\n", path.c_str());
+        ok = false;
+    }
+    std::fclose(in);
+    return ok;
+}
+
+// Prints "coiltool: <message>" and returns EXIT_USAGE.
+int refuse_merge(const std::string& message) {
+    std::fprintf(stderr, "coiltool: %s\n", message.c_str());
+    return EXIT_USAGE;
+}
+
+}  // namespace
+
+int cmd_merge(const std::vector<std::string>& args) {
+    if (args.empty()) return usage_error("merge needs shard output files (- for standard input)");
+    int stdin_count = 0;
+    for (const std::string& a : args) {
+        if (a.rfind("-", 0) == 0 && a != "-") return usage_error(("unexpected argument: " + a).c_str());
+        stdin_count += a == "-";
+    }
+    if (stdin_count > 1) return usage_error("standard input (-) can be named once");
+    std::vector<ShardSource> shards;
+    for (const std::string& a : args)
+        if (!read_shards(a, &shards)) return EXIT_USAGE;
+    if (shards.empty()) return refuse_merge("no shard lines in the input");
+
+    // One split of one run: the same N, pions, particle file and settings everywhere,
+    // every shard 0 .. N-1 exactly once.
+    const ShardSource& first = shards[0];
+    const int64_t n = first.line.n;
+    std::vector<long> seen(size_t(n), -1);  // index into shards of shard k, -1 if absent
+    for (size_t i = 0; i < shards.size(); i++) {
+        const ShardLine& s = shards[i].line;
+        const std::string pair = first.where + " and " + shards[i].where;
+        if (s.n != n)
+            return refuse_merge("shards of different splits: N = " + std::to_string(n) + " and N = " +
+                                std::to_string(s.n) + " (" + pair + ")");
+        if (s.pions != first.line.pions || s.particles_hash != first.line.particles_hash)
+            return refuse_merge("shards of different particle files (" + pair + ")");
+        if (s.run_hash != first.line.run_hash)
+            return refuse_merge("shards of different runs: the coils, the view, --substeps or --field differ (" +
+                                pair + ")");
+        long& slot = seen[size_t(s.k)];
+        if (slot >= 0)
+            return refuse_merge("shard " + std::to_string(s.k) + "/" + std::to_string(n) + " appears twice (" +
+                                shards[size_t(slot)].where + " and " + shards[i].where + ")");
+        slot = long(i);
+    }
+    std::string missing;
+    int64_t missing_count = 0;
+    for (int64_t k = 0; k < n; k++)
+        if (seen[size_t(k)] < 0 && ++missing_count <= 10) missing += (missing.empty() ? "" : ", ") + std::to_string(k);
+    if (missing_count > 0)
+        return refuse_merge("missing " + std::to_string(missing_count) + " of " + std::to_string(n) +
+                            " shards: " + missing + (missing_count > 10 ? ", ..." : ""));
+
+    TransmissionTally total = {};
+    double seconds = 0;
+    for (int64_t k = 0; k < n; k++) {
+        const ShardLine& s = shards[size_t(seen[size_t(k)])].line;
+        tally_add_tally(&total, s.tally);
+        seconds += s.seconds;
+    }
+    if (total.counts[PION_TRANSMITTED] == 0 && tally_sums(total).sum_w != 0)
+        std::fprintf(stderr, "coiltool: warning: no pion reached the far edge of the view within the tracking time\n");
+    const int status = print_transmission(total, first.line.pions, "the shards");
+    if (status != 0) return status;
+    std::printf("tracked in %.3f s over %lld shards\n", seconds, (long long)n);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
