@@ -1,0 +1,269 @@
+#include "field/exact_field.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cfloat>
+#include <limits>
+
+#include "field/current_loop.h"
+#include "field/current_sheet.h"
+#include "field/gauss_legendre.h"
+#include "util/parallel.h"
+
+namespace {
+
+constexpr double MU0_OVER_PI = 4e-7;  // mu0 / pi, T m/A (mu0 = 4 pi 1e-7)
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Quadrature control, in units of the coil's outer radius.
+constexpr double LN_TOLERANCE = 30.0;   // ln(1 / target relative error of a piece)
+constexpr int MIN_NODES = 4;            // fewest nodes on a piece
+constexpr int NODE_MARGIN = 1;          // nodes added to the Bernstein estimate
+constexpr int MAX_NODES = 32;           // more needed than this: the piece is split
+constexpr double SPLIT_FRACTION = 0.25; // near part of a split piece, towards the singularity
+constexpr double MIN_PIECE = 1e-13;     // pieces narrower than this part of the winding (or 16 ulp) are not split
+constexpr double FAR_LIMIT = 1e100;     // points farther than this (coil radii) see no field
+constexpr double CANCEL_LIMIT = 1e3;    // sheet ends cancelling by more than this: sum loops instead
+
+// The point in units of the coil's outer radius: its radius and its axial offsets from
+// the coil's left and right ends and from its middle, and the coil's half-length (taken
+// from the coil itself, not from the difference of the offsets, which far away would
+// lose digits).
+struct ScaledPoint {
+    double rho, zeta_left, zeta_right, zeta_mid, half_length;
+};
+
+// The three sums the quadrature accumulates: sheet Bz, Br and A_phi terms.
+struct Terms {
+    double bz = 0, br = 0, aphi = 0;
+    double size_b = 0, size_aphi = 0;  // sums of the end terms' magnitudes
+};
+
+// Gauss-Legendre rule with n nodes over the sheet radii [lo, hi], added to t.
+template <bool WITH_APHI>
+void integrate_piece(const ScaledPoint& pt, double lo, double hi, int n, Terms& t) {
+    GaussLegendreRule rule = gauss_legendre_rule(n);
+    double mid = 0.5 * (lo + hi), half = 0.5 * (hi - lo);
+    double a[GAUSS_LEGENDRE_MAX_NODES], w[GAUSS_LEGENDRE_MAX_NODES];
+    for (int i = 0; i < rule.n; ++i) {
+        a[i] = mid + half * rule.x[i];
+        w[i] = half * rule.w[i];
+    }
+    SheetSums s = sheet_sums(a, w, rule.n, pt.rho, pt.zeta_left, pt.zeta_right, WITH_APHI);
+    t.bz += s.bz;
+    t.br += s.br;
+    t.size_b += s.size_b;
+    if constexpr (WITH_APHI) {
+        t.aphi += s.aphi;
+        t.size_aphi += s.size_aphi;
+    }
+}
+
+// Bernstein-ellipse parameter of the singularity (x, y) for the interval [lo, hi]: the
+// ellipse with foci lo, hi through the singularity has semi-major axis A (in units of
+// the half-width) and parameter A + sqrt(A^2 - 1); the Gauss-Legendre error with n
+// nodes falls as that to the power -2n.
+double bernstein_rho(double lo, double hi, double x, double y) {
+    double scale = 2 / (hi - lo);
+    double u = (2 * x - (lo + hi)) / (hi - lo), v = y * scale;
+    double major = 0.5 * (std::sqrt((u - 1) * (u - 1) + v * v) + std::sqrt((u + 1) * (u + 1) + v * v));
+    return major + std::sqrt(std::max(major * major - 1, 0.0));
+}
+
+// Nodes for an error of exp(-LN_TOLERANCE) with ellipse parameter rho_b (> 1), or
+// MAX_NODES + 1 when more than MAX_NODES would be needed.
+int nodes_for(double rho_b) {
+    double ln_rho = std::log(rho_b);
+    if (!(ln_rho * 2 * (MAX_NODES - NODE_MARGIN) > LN_TOLERANCE)) return MAX_NODES + 1;
+    return std::max(MIN_NODES, int(std::ceil(LN_TOLERANCE / (2 * ln_rho))) + NODE_MARGIN);
+}
+
+// The sum over sheet radii [lo, hi] (scaled, with the point's rho not inside the open
+// interval), split geometrically towards the nearest singularity of the integrand
+// while one rule would need more than MAX_NODES nodes. The part away from the
+// singularity is cut off and summed (one level deeper); the loop goes on with the
+// near part until it is narrower than min_piece or a cut no longer shortens it.
+template <bool WITH_APHI>
+void integrate_radii(const ScaledPoint& pt, double lo, double hi, double min_piece, Terms& t, int depth = 0) {
+    double dz = std::min(std::fabs(pt.zeta_left), std::fabs(pt.zeta_right));
+    const double sing_x[2] = {pt.rho, -pt.rho};
+    int count = pt.rho > 0 ? 2 : 1;
+    for (int guard = 0; guard < 200; ++guard) {
+        double rho_b = INFINITY;
+        bool toward_lo = true;
+        for (int k = 0; k < count; ++k) {
+            double rb = bernstein_rho(lo, hi, sing_x[k], dz);
+            if (rb < rho_b) {
+                rho_b = rb;
+                toward_lo = sing_x[k] < 0.5 * (lo + hi);
+            }
+        }
+        int n = nodes_for(rho_b);
+        double cut = SPLIT_FRACTION * (hi - lo);
+        double split = toward_lo ? lo + cut : hi - cut;
+        if (n <= MAX_NODES || hi - lo <= min_piece || depth >= 4 || !(lo < split && split < hi)) {
+            integrate_piece<WITH_APHI>(pt, lo, hi, std::min(n, MAX_NODES), t);
+            return;
+        }
+        if (toward_lo) {
+            integrate_radii<WITH_APHI>(pt, split, hi, min_piece, t, depth + 1);
+            hi = split;
+        } else {
+            integrate_radii<WITH_APHI>(pt, lo, split, min_piece, t, depth + 1);
+            lo = split;
+        }
+    }
+    integrate_piece<WITH_APHI>(pt, lo, hi, MAX_NODES, t);
+}
+
+// Nodes of a single Gauss-Legendre rule on [lo, hi] for singularities at (+-x, y), or
+// MAX_NODES + 1 when one rule would need more.
+int rule_nodes(double lo, double hi, double x, double y) {
+    double rb = bernstein_rho(lo, hi, x, y);
+    if (x != 0) rb = std::min(rb, bernstein_rho(lo, hi, -x, y));
+    return nodes_for(rb);
+}
+
+// Far from the coil the two ends of every sheet nearly cancel. There the field is
+// summed instead over loops filling the cross-section (loop radii a in [lo, 1], axial
+// offsets zeta in [zeta_right, zeta_left]) by one tensor Gauss-Legendre rule, whose
+// integrand is smooth there. Returns false (t untouched) when the rule would need more
+// than MAX_NODES nodes in either direction. Replaces t's B terms when far_b and its
+// A_phi term when far_aphi.
+bool far_field_by_loops(const ScaledPoint& pt, double lo, bool far_b, bool far_aphi, Terms& t) {
+    double dz = std::min(std::fabs(pt.zeta_left), std::fabs(pt.zeta_right));
+    double dr = pt.rho < lo ? lo - pt.rho : (pt.rho > 1 ? pt.rho - 1 : 0);
+    // Loop terms are singular at a = +-rho +- i zeta and at zeta = +-i |a -+ rho|.
+    int na = rule_nodes(lo, 1, pt.rho, dz);
+    int nz = rule_nodes(pt.zeta_mid - pt.half_length, pt.zeta_mid + pt.half_length, 0, dr);
+    if (na > MAX_NODES || nz > MAX_NODES) return false;
+    GaussLegendreRule ra = gauss_legendre_rule(na), rz = gauss_legendre_rule(nz);
+    double a[GAUSS_LEGENDRE_MAX_NODES], wa[GAUSS_LEGENDRE_MAX_NODES];
+    double a_mid = 0.5 * (lo + 1), a_half = 0.5 * (1 - lo);
+    for (int i = 0; i < ra.n; ++i) {
+        a[i] = a_mid + a_half * ra.x[i];
+        wa[i] = a_half * ra.w[i];
+    }
+    Terms sum;
+    for (int j = 0; j < rz.n; ++j) {
+        LoopSums l = loop_sums(a, wa, ra.n, pt.rho, pt.zeta_mid + pt.half_length * rz.x[j], far_aphi);
+        double wz = pt.half_length * rz.w[j];
+        sum.bz += wz * l.bz;
+        sum.br += wz * l.br;
+        sum.aphi += wz * l.aphi;
+    }
+    if (far_b) {
+        t.bz = sum.bz;
+        t.br = sum.br;
+    }
+    if (far_aphi) t.aphi = sum.aphi;
+    return true;
+}
+
+// Kinds of coil for the early exits.
+enum class CoilCase { ZERO, BAD, NORMAL };
+
+CoilCase classify(const BlockCoil& c) {
+    if (c.J == 0) return CoilCase::ZERO;
+    if (!std::isfinite(c.J) || !std::isfinite(c.R_in) || !std::isfinite(c.R_out) || !std::isfinite(c.Z_left) ||
+        !std::isfinite(c.Z_right))
+        return CoilCase::BAD;
+    if (!(c.R_out > c.R_in) || !(c.Z_right > c.Z_left)) return CoilCase::ZERO;
+    if (c.R_in < 0) return CoilCase::BAD;
+    return CoilCase::NORMAL;
+}
+
+// The field (and A_phi when WITH_APHI) of one coil at (z, r); out = {Bz, Br, Aphi}.
+template <bool WITH_APHI>
+Terms coil_terms(const BlockCoil& c, double z, double r) {
+    Terms out;
+    if (std::isnan(z) || std::isnan(r)) return {NaN, NaN, NaN};
+    CoilCase kind = classify(c);
+    if (kind == CoilCase::ZERO) return out;
+    if (kind == CoilCase::BAD) return {NaN, NaN, NaN};
+    double side = r < 0 ? -1 : 1;
+    r = std::fabs(r);
+    if (std::isinf(z) || std::isinf(r)) return out;
+    double scale = c.R_out;
+    double half_length = 0.5 * (c.Z_right - c.Z_left);
+    ScaledPoint pt = {r / scale, (z - c.Z_left) / scale, (z - c.Z_right) / scale,
+                      (z - (c.Z_left + half_length)) / scale, half_length / scale};
+    if (!(pt.rho <= FAR_LIMIT) || !(std::min(std::fabs(pt.zeta_left), std::fabs(pt.zeta_right)) <= FAR_LIMIT))
+        return out;
+    double lo = c.R_in / scale, hi = 1;
+    double min_piece = std::max(MIN_PIECE * (hi - lo), 16 * DBL_EPSILON);
+    Terms t;
+    if (lo < pt.rho && pt.rho < hi) {
+        integrate_radii<WITH_APHI>(pt, lo, pt.rho, min_piece, t);
+        integrate_radii<WITH_APHI>(pt, pt.rho, hi, min_piece, t);
+    } else {
+        integrate_radii<WITH_APHI>(pt, lo, hi, min_piece, t);
+    }
+    bool outside = !(lo <= pt.rho && pt.rho <= hi && pt.zeta_right <= 0 && pt.zeta_left >= 0);
+    bool far_b = t.size_b > CANCEL_LIMIT * std::hypot(t.bz, t.br);
+    bool far_aphi = WITH_APHI && t.size_aphi > CANCEL_LIMIT * std::fabs(t.aphi);
+    if (outside && (far_b || far_aphi)) far_field_by_loops(pt, lo, far_b, far_aphi, t);
+    if (r == 0) t.br = t.aphi = 0;  // on the axis by symmetry
+    double b_scale = MU0_OVER_PI * c.J * scale;
+    out.bz = b_scale * t.bz;
+    out.br = side * b_scale * t.br;
+    if constexpr (WITH_APHI) out.aphi = side * b_scale * scale * t.aphi;
+    return out;
+}
+
+// The set sum over cells and coils, in the fixed order cell 0, 1, ... and coils in
+// their order within each cell.
+template <bool WITH_APHI>
+Terms set_terms(CoilSetView set, double z, double r) {
+    int64_t cells = cell_count(set.cell);
+    int64_t coils = int64_t(set.coils.size());
+    if (coils == 0) return {};
+    if (cells * coils > EXACT_MAX_COIL_IMAGES || (cells > 1 && !std::isfinite(set.cell.period)))
+        return {NaN, NaN, NaN};
+    Terms sum;
+    for (int64_t k = 0; k < cells; ++k) {
+        double zk = k == 0 ? z : z - double(k) * set.cell.period;
+        for (const BlockCoil& c : set.coils) {
+            Terms t = coil_terms<WITH_APHI>(c, zk, r);
+            sum.bz += t.bz;
+            sum.br += t.br;
+            sum.aphi += t.aphi;
+        }
+    }
+    return sum;
+}
+
+}  // namespace
+
+FieldRZ exact_coil_field(const BlockCoil& coil, double z, double r) {
+    Terms t = coil_terms<false>(coil, z, r);
+    return {t.bz, t.br};
+}
+
+double exact_coil_aphi(const BlockCoil& coil, double z, double r) { return coil_terms<true>(coil, z, r).aphi; }
+
+FieldRZ exact_field(CoilSetView set, double z, double r) {
+    Terms t = set_terms<false>(set, z, r);
+    return {t.bz, t.br};
+}
+
+double exact_aphi(CoilSetView set, double z, double r) { return set_terms<true>(set, z, r).aphi; }
+
+void exact_field_batch(CoilSetView set, const double* z, const double* r, int64_t n, double* Bz, double* Br,
+                       double* Aphi) {
+    if (n <= 0 || (!Bz && !Br && !Aphi)) return;
+    parallel_for(n, 8, [&](int64_t begin, int64_t end) {
+        for (int64_t i = begin; i < end; ++i) {
+            if (Aphi) {
+                Terms t = set_terms<true>(set, z[i], r[i]);
+                Aphi[i] = t.aphi;
+                if (Bz) Bz[i] = t.bz;
+                if (Br) Br[i] = t.br;
+            } else {
+                Terms t = set_terms<false>(set, z[i], r[i]);
+                if (Bz) Bz[i] = t.bz;
+                if (Br) Br[i] = t.br;
+            }
+        }
+    });
+}
