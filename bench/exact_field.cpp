@@ -1,4 +1,4 @@
-// links: field util
+// links: field model util
 // Cost of the exact off-axis field of block coils: per coil-point on one core for
 // points outside the winding (bore and surroundings) and inside it, the vector
 // potential, and the batch over both cores for the five-coil example set.

@@ -1,8 +1,10 @@
 // coiltool offaxis: the field off the axis, from the approximation of the on-axis
 // field that the designer builds each frame.
 #include <cstdio>
+#include <vector>
 
 #include "cli/coiltool.h"
+#include "field/exact_field.h"
 #include "field/off_axis_field.h"
 #include "field/onaxis_field.h"
 
@@ -28,7 +30,12 @@ int cmd_offaxis(const std::vector<std::string>& args) {
     AxisRange range;
     std::string path;
     std::vector<double> radii;
+    bool exact = false;
     for (size_t i = 0; i < args.size(); i++) {
+        if (args[i] == "--exact") {
+            exact = true;
+            continue;
+        }
         int r = parse_axis_option(args, &i, &range);
         if (r < 0) return EXIT_USAGE;
         if (r > 0) continue;
@@ -46,6 +53,21 @@ int cmd_offaxis(const std::vector<std::string>& args) {
     if (!(range.z0 < range.z1)) return usage_error("offaxis needs --from below --to");
     ToolCoils set;
     if (!load_coils_for_tool(path, &set)) return EXIT_USAGE;
+
+    if (exact) {
+        // The exact field of the coils themselves, on all cores: values inside windings too.
+        const size_t n = size_t(range.samples) * radii.size();
+        std::vector<double> z(n), r(n), bz(n), br(n);
+        for (long s = 0; s < range.samples; s++)
+            for (size_t k = 0; k < radii.size(); k++) {
+                z[size_t(s) * radii.size() + k] =
+                    range.samples == 1 ? range.z0 : range.z0 + (range.z1 - range.z0) * double(s) / double(range.samples - 1);
+                r[size_t(s) * radii.size() + k] = radii[k];
+            }
+        exact_field_batch(set.view(), z.data(), r.data(), int64_t(n), bz.data(), br.data(), nullptr);
+        for (size_t i = 0; i < n; i++) std::printf("%.10g\t%.10g\t%.10g\t%.10g\n", z[i], r[i], bz[i], br[i]);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
 
     // As the designer's frame: the repeated structure expanded, then the approximation
     // of its on-axis field over the range.

@@ -29,11 +29,14 @@ const CoilToolCommand COMMANDS[] = {
               "      One line per coil: current density (A/mm^2), volume (m^3), copper power (W),\n"
               "      B_infty (T) and hoop stress (MPa), tab-separated under a header line.",
      cmd_stats},
-    {"offaxis", "offaxis COILS --r R[,R...] [--from Z0] [--to Z1] [--samples N]\n"
+    {"offaxis", "offaxis COILS --r R[,R...] [--from Z0] [--to Z1] [--samples N] [--exact]\n"
                 "      Off-axis field as the designer's field plot computes it: the on-axis field\n"
                 "      approximated over [Z0, Z1] (degree 8, tolerance 1e-6 T), expanded to each\n"
                 "      radius R (m). One line per sample and radius: z<TAB>r<TAB>Bz<TAB>Br (m, T);\n"
-                "      0 0 where the expansion does not converge (inside a winding).",
+                "      0 0 where the expansion does not converge (inside a winding).\n"
+                "      --exact: the exact field of the coils instead (elliptic integrals over the\n"
+                "      winding), everywhere including inside the windings, relative error below 1e-10\n"
+                "      outside the windings and 1e-8 inside.",
      cmd_offaxis},
     {"optimise", "optimise COILS GOAL --mark I:ATTR[,ATTR...] [--mark ...] [--steps K] [--from Z0]\n"
                  "         [--to Z1] [--factor F] [-o OUT]\n"

@@ -1,0 +1,53 @@
+// The exact field's r-z map against the exact field itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "field/field_map.h"
+
+namespace {
+
+// The example design: five coils around a 0.15 m bore.
+const std::vector<BlockCoil> EXAMPLE = {
+    {-0.45, 0.55, 0.15, 0.75, 37074965.6, 0, 0}, {0.6, 1.1, 0.15, 0.45, 39662957.3, 0, 0},
+    {1.15, 1.75, 0.15, 0.35, 35508637.5, 0, 0},  {1.8, 2.6, 0.15, 0.3, 30900993.1, 0, 0},
+    {2.65, 3.7, 0.15, 0.3, 27319053, 0, 0}};
+
+}  // namespace
+
+TEST(FieldMap, InterpolationStaysWithinAMillionthOfThePeakAlongTracks) {
+    const CoilSetView set = {EXAMPLE, SINGLE_CELL};
+    FieldMap map;
+    ASSERT_TRUE(build_field_map(set, -1.5, 3.5, 0.8, 0.004, &map));
+    double peak = 0;
+    for (double z = -1.5; z <= 3.5; z += 0.01) peak = std::fmax(peak, std::fabs(exact_field(set, z, 0).Bz));
+    ASSERT_GT(peak, 10.0);
+    // Helical and straight tracks through the bore, up to 1 cm from the winding, and
+    // one outside the windings; the reference is the exact field at the same points.
+    struct Track { const char* what; double r0, r1, turns; };
+    const Track tracks[] = {{"on the axis", 0, 0, 0}, {"near the axis", 0.001, 0.004, 3},
+                            {"across the bore", 0.0, 0.14, 5}, {"outside the windings", 0.78, 0.79, 0}};
+    for (const Track& t : tracks) {
+        double worst = 0;
+        for (int k = 0; k <= 2000; k++) {
+            double s = k / 2000.0;
+            double z = -1.4 + 4.8 * s;
+            double r = t.r0 + (t.r1 - t.r0) * (0.5 - 0.5 * std::cos(2 * M_PI * t.turns * s));
+            FieldRZ a = field_map_eval(map, z, r), b = exact_field(set, z, r);
+            worst = std::fmax(worst, std::fmax(std::fabs(a.Bz - b.Bz), std::fabs(a.Br - b.Br)));
+        }
+        EXPECT_LT(worst, 1e-6 * peak) << t.what;
+    }
+    // Beyond the grid the exact field is taken directly.
+    FieldRZ far = field_map_eval(map, 5.0, 0.1), direct = exact_field(set, 5.0, 0.1);
+    EXPECT_EQ(far.Bz, direct.Bz);
+    EXPECT_EQ(far.Br, direct.Br);
+    // Bad grids are refused.
+    FieldMap bad;
+    EXPECT_FALSE(build_field_map(set, 1.0, 0.0, 0.8, 0.005, &bad));
+    EXPECT_FALSE(build_field_map(set, -1.5, 3.5, 0.8, 0.0, &bad));
+    EXPECT_FALSE(build_field_map(set, -1.5, 3.5, 0.8, NAN, &bad));
+    EXPECT_FALSE(build_field_map(set, -1e6, 1e6, 0.8, 1e-6, &bad));
+}
