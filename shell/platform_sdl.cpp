@@ -15,17 +15,54 @@
 static SDL_Window* window = nullptr;
 static SDL_GLContext gl_context = nullptr;
 static bool video_ready = false;
+// Video started only on a driver that shows nothing (no display): refused.
+static bool no_display = false;
 static bool topmost = false;
 static uint32_t held_buttons = 0;  // MOUSE_ bits, kept from the button events
 
+// True when the comma-separated driver list `requested` names `driver`.
+static bool names_driver(const char* requested, const char* driver) {
+    if (!requested) return false;
+    const size_t n = std::strlen(driver);
+    for (const char* p = requested; *p;) {
+        const char* end = std::strchr(p, ',');
+        const size_t len = end ? size_t(end - p) : std::strlen(p);
+        if (len == n && SDL_strncasecmp(p, driver, n) == 0) return true;
+        if (!end) break;
+        p = end + 1;
+    }
+    return false;
+}
+
+// SDL falls back to drivers that draw into memory when no display answers
+// (DISPLAY unset or naming no server): a window there is invisible and the
+// program would run unseen. Such a driver is taken only when asked for by name
+// (SDL_VIDEODRIVER).
+static bool driver_shows_windows() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    static const char* const invisible[] = {"offscreen", "dummy", "evdev"};
+    for (const char* name : invisible)
+        if (SDL_strcasecmp(driver, name) == 0) return names_driver(SDL_GetHint(SDL_HINT_VIDEODRIVER), name);
+    return true;
+}
+
 static bool init_video() {
-    if (!video_ready) {
+    if (!video_ready && !no_display) {
         SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
         // Closing the window is the shell's business (shell_on_close); the quit
         // event is left for signals such as SIGTERM, which end the loop normally.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         video_ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (video_ready && !driver_shows_windows()) {
+            SDL_Log("No display: video driver '%s' cannot show a window (DISPLAY is %s%s%s)",
+                    SDL_GetCurrentVideoDriver(), SDL_getenv("DISPLAY") ? "'" : "",
+                    SDL_getenv("DISPLAY") ? SDL_getenv("DISPLAY") : "unset", SDL_getenv("DISPLAY") ? "'" : "");
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            video_ready = false;
+            no_display = true;
+        }
     }
     return video_ready;
 }
@@ -120,6 +157,7 @@ const char* platform_open_window(const char* title, int x, int y, int outer_w, i
     (void)outer_w;
     (void)outer_h;
     if (!init_video()) {
+        if (no_display) return "Window Creation Error.";
         SDL_Log("%s", SDL_GetError());
         return "Failed To Register The Window Class.";
     }
@@ -129,7 +167,6 @@ const char* platform_open_window(const char* title, int x, int y, int outer_w, i
     // RGBA with 24 colour bits, double-buffered, 32 depth bits where the
     // display has them, else the deepest it offers.
     static const int depths[] = {32, 24, 16};
-    bool made_any = false;
     for (int depth : depths) {
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -139,9 +176,16 @@ const char* platform_open_window(const char* title, int x, int y, int outer_w, i
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
         window = SDL_CreateWindow(title, x, y, client_w, client_h, flags);
         if (window) break;
-        made_any = true;
     }
-    if (!window) return made_any ? "Can't Find A Suitable PixelFormat." : "Window Creation Error.";
+    if (!window) {
+        // Whether the GL format or the window itself failed: a plain hidden
+        // window of the same size tells them apart.
+        SDL_Log("%s", SDL_GetError());
+        SDL_Window* plain = SDL_CreateWindow(title, x, y, client_w, client_h, SDL_WINDOW_HIDDEN);
+        if (!plain) return "Window Creation Error.";
+        SDL_DestroyWindow(plain);
+        return "Can't Find A Suitable PixelFormat.";
+    }
     gl_context = SDL_GL_CreateContext(window);
     if (!gl_context) return "Can't Create A GL Rendering Context.";
     if (SDL_GL_MakeCurrent(window, gl_context) != 0) return "Can't activate GLRC.";
