@@ -26,9 +26,9 @@ DEFAULT_LINE="0.15${TAB}1${TAB}-0.1${TAB}0.3${TAB}50000000"
 # Keys are read as snapshots at each frame's poll, so each is held for a while.
 press() { xdotool keydown "$@"; sleep 0.3; xdotool keyup "$@"; }
 title() { xdotool getwindowname "$window"; }
-# wait_title REGEX: up to 5 s for the window title to match.
+# wait_title REGEX: up to 10 s for the window title to match.
 wait_title() {
-  for _ in $(seq 50); do title | grep -Eq "$1" && return 0; sleep 0.1; done
+  for _ in $(seq 100); do title | grep -Eq "$1" && return 0; sleep 0.1; done
   fail "title '$(title)' does not match '$1'"
 }
 CLEAN='^On-axis solenoid field'
@@ -39,7 +39,12 @@ start_designer() {
   window=$(timeout 15 xdotool search --sync --name 'On-axis solenoid field for block coils' | head -n1)
   [ -n "$window" ] || fail "window not found"
   xdotool mousemove --window "$window" 368 190
-  sleep 0.5
+  # Keys that arrive while the start-up still reports on its console are taken by it:
+  # wait for the start-up's last message (the particle file is absent here), then a
+  # moment for the frame loop to begin.
+  for _ in $(seq 150); do grep -q "generating error box" "$tmp/app.err" 2>/dev/null && break; sleep 0.1; done
+  grep -q "generating error box" "$tmp/app.err" || fail "the start-up did not finish"
+  sleep 1
 }
 # wait_end STATUS: up to 10 s for the designer to end, with that exit status.
 wait_end() {
