@@ -47,7 +47,7 @@ CoilSet load_coil_set(const std::string& path) {
     if (!read_coil_file(path.c_str(), &coils, &cell, &reason)) {
         const int error_number = errno;
         dynarray_release(coils);
-        throw FileError(error_number, "cannot open " + path + ": " + reason, path);
+        throw FileError(error_number, "cannot open " + path + ": " + reason);
     }
     CoilSet set;
     auto view = dynarray_view<BlockCoil>(coils);
@@ -62,7 +62,7 @@ CoilSet load_coil_set(const std::string& path) {
 void save_coil_set(const CoilSet& set, const std::string& path) {
     std::string reason;
     if (!save_coil_file(path.c_str(), set.view(), &reason))
-        throw FileError(0, "cannot save " + path + ": " + reason, path);
+        throw FileError(0, "cannot save " + path + ": " + reason);
 }
 
 std::string coil_set_text(const CoilSet& set) {

@@ -173,21 +173,26 @@ void bind_coil_set(py::module_& m) {
     py::class_<CoilSet> cls(m, "CoilSet", CLASS_DOC);
     cls.def(py::init(&make_coil_set), "R_in"_a, "R_out"_a, "Z_left"_a, "Z_right"_a, "J"_a, py::kw_only(),
             "marks"_a = py::none(), "repeat"_a = 1, "period"_a = SINGLE_CELL.period,
+            "CoilSet(R_in, R_out, Z_left, Z_right, J, *, marks=None, repeat=1, period=1.5)\n\n"
             "Builds a set from arrays of shape (n,): radii and ends in m, J in A/m^2; marks (optional) "
             "as the marks attribute; repeat cells period m apart.");
     cls.def_static(
         "load",
         [](py::handle path) { return load_coil_set(path_argument(path)); }, "path"_a,
-        R"DOC(Reads a coil file: a header line, then one line "R_in R_out Z_left Z_right J" per coil
+        R"DOC(load(path) -> CoilSet
+
+Reads a coil file: a header line, then one line "R_in R_out Z_left Z_right J" per coil
 (m, A/m^2) and optionally "repeat N P". Lines that are neither are skipped, and a repeat
 count beyond the bound is clamped, as coiltool does. FileNotFoundError (or another
 OSError) when the file cannot be opened; ValueError when a coil in it has no usable
 shape or a non-finite value.)DOC");
     cls.def(
         "save", [](const CoilSet& set, py::handle path) { save_coil_set(set, path_argument(path)); }, "path"_a,
+        "save(path)\n\n"
         "Writes the set to path in the coil file format (9 significant digits; the file is replaced only "
         "after a complete write). OSError when it cannot be written.");
-    cls.def("text", &coil_set_text, "The coil file's text of the set, as save writes it.");
+    cls.def("text", &coil_set_text, "text() -> str\n\n"
+            "The coil file's text of the set, as save writes it.");
     for (int p = 0; p < COIL_PARAM_COUNT; p++) {
         static const char* const docs[COIL_PARAM_COUNT] = {
             "Left (lower-z) ends of the coils, m, shape (n,); read-only copy, assign a whole array to change.",
@@ -223,6 +228,7 @@ shape or a non-finite value.)DOC");
         },
         "Distance between the cells, m.");
     cls.def("mark", &mark, "index"_a, "attributes"_a,
+            "mark(index, attributes)\n\n"
             "Marks attributes of coil `index` (negative counts from the end) for the optimiser: a name or a list "
             "of names among Z_left, Z_right, R_in, R_out, J. IndexError or ValueError on a bad index or name.");
     cls.def(
@@ -230,12 +236,16 @@ shape or a non-finite value.)DOC");
         [](CoilSet& set) {
             for (BlockCoil& c : set.coils) c.optimise_mask = 0;
         },
+        "clear_marks()\n\n"
         "Removes every optimiser mark.");
     cls.def(
-        "copy", [](const CoilSet& set) { return set; }, "An independent copy of the set.");
+        "copy", [](const CoilSet& set) { return set; }, "copy() -> CoilSet\n\n"
+        "An independent copy of the set.");
     cls.def("expanded", &expanded,
+            "expanded() -> CoilSet\n\n"
             "The repeated structure written out as a single cell: for k = 0 .. repeat-1, the coils in reverse "
             "order shifted by k * period along z, marks kept (repeat 1: a copy in file order).");
-    cls.def("__len__", [](const CoilSet& set) { return set.coils.size(); });
-    cls.def("__repr__", &repr);
+    cls.def(
+        "__len__", [](const CoilSet& set) { return set.coils.size(); }, "len(coils): the number of coils of one cell.");
+    cls.def("__repr__", &repr, "CoilSet(n coils[, repeat N cells of period P m])");
 }

@@ -133,7 +133,9 @@ std::pair<py::array_t<double>, py::array_t<double>> load_goal(py::handle path_ob
 
 void bind_design_tools(py::module_& m) {
     m.def("stats", &stats, "coils"_a,
-          R"DOC(Engineering figures of every coil of one cell, as the designer's statistics panel
+          R"DOC(stats(coils) -> dict of arrays
+
+Engineering figures of every coil of one cell, as the designer's statistics panel
 shows them, as a dict of float64 arrays of shape (n,):
   J            current density, A/m^2
   volume       conductor volume, m^3
@@ -142,19 +144,25 @@ shows them, as a dict of float64 arrays of shape (n,):
   hoop_stress  magnetic pressure at b_infty times mean radius / thickness, Pa
 (coiltool stats prints the same in A/mm^2 and MPa).)DOC");
     m.def("load_goal", &load_goal, "path"_a,
-          R"DOC(Reads a goal file (a header line, then "z B" per line, m and T; lines without two
+          R"DOC(load_goal(path) -> (z, B)
+
+Reads a goal file (a header line, then "z B" per line, m and T; lines without two
 finite numbers skipped) and returns (z, B) as float64 arrays of shape (m,), in file
 order. FileNotFoundError (or another OSError) when it cannot be opened; ValueError
 when it holds no point.)DOC");
     m.def("residual", &residual, "coils"_a, "goal_z"_a, "goal_B"_a, py::kw_only(), "z0"_a = -1.5, "z1"_a = 3.5,
-          R"DOC(The optimiser's figure: the sum over 250 equally spaced samples (bin midpoints) of
+          R"DOC(residual(coils, goal_z, goal_B, *, z0=-1.5, z1=3.5) -> float
+
+The optimiser's figure: the sum over 250 equally spaced samples (bin midpoints) of
 [z0, z1] (m) of the squared deviation of the on-axis field from the goal, in T^2;
 samples outside the goal's z range count 0. The goal is the pair of arrays goal_z (m,
 ascending) and goal_B (T), of equal length >= 2 and finite; linear in between.
 ValueError for a bad goal, z0 >= z1, or a window without any sample inside the goal.)DOC");
     m.def("optimise", &optimise, "coils"_a, "goal_z"_a, "goal_B"_a, py::kw_only(), "steps"_a = 1, "z0"_a = -1.5,
           "z1"_a = 3.5, "factor"_a = 1.0,
-          R"DOC(A new CoilSet after `steps` optimiser steps (0 .. 1000000) toward the goal (goal_z in
+          R"DOC(optimise(coils, goal_z, goal_B, *, steps=1, z0=-1.5, z1=3.5, factor=1.0) -> CoilSet
+
+A new CoilSet after `steps` optimiser steps (0 .. 1000000) toward the goal (goal_z in
 m, goal_B in T, as for residual) over the 250 samples of [z0, z1] (m). Each step moves
 every marked attribute (CoilSet.mark, CoilSet.marks) against its scaled gradient of
 the residual, the largest by factor times its scale (1 % of a coil's length or

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "util/input_file.h"
 
@@ -19,20 +20,14 @@ PyObject* exception_class_for(int error_number) {
     }
 }
 
-// Sets the Python error for e: the class of its errno, its message as the only
-// argument (so str() is coiltool's text), its path as the filename.
+// Sets the Python error for e: the class of its errno with its message as the only
+// argument, so that str() is coiltool's text. (With a filename set, OSError would print
+// "[Errno ...] ..." instead.)
 void set_file_error(const FileError& e) {
-    PyObject* cls = exception_class_for(e.error_number);
-    PyObject* exc = PyObject_CallFunction(cls, "s", e.what());
-    if (!exc) return;  // the failure to build it is the error raised
-    PyObject* filename = PyUnicode_DecodeFSDefault(e.path.c_str());
-    if (filename) {
-        PyObject_SetAttrString(exc, "filename", filename);
-        Py_DECREF(filename);
-    }
-    PyErr_Clear();  // a missing filename attribute does not replace the error itself
-    PyErr_SetObject(cls, exc);
-    Py_DECREF(exc);
+    PyObject* text = PyUnicode_DecodeUTF8(e.what(), Py_ssize_t(std::strlen(e.what())), "backslashreplace");
+    if (!text) return;  // the failure to build it is the error raised
+    PyErr_SetObject(exception_class_for(e.error_number), text);
+    Py_DECREF(text);
 }
 
 }  // namespace
@@ -52,7 +47,7 @@ void require_readable_file(const std::string& path, const char* what) {
     errno = 0;
     FILE* probe = open_input_file(path.c_str(), &reason);
     const int error_number = errno;
-    if (!probe) throw FileError(error_number, std::string("cannot open ") + what + path + ": " + reason, path);
+    if (!probe) throw FileError(error_number, std::string("cannot open ") + what + path + ": " + reason);
     std::fclose(probe);
 }
 

@@ -8,12 +8,10 @@
 
 // A file that cannot be opened, read or written. Raised in Python as FileNotFoundError
 // (ENOENT), IsADirectoryError (EISDIR), PermissionError (EACCES, EPERM) or else OSError,
-// with what() as the text and `path` as the exception's filename.
+// with what() (coiltool's message, naming the file) as its text.
 struct FileError : std::runtime_error {
     int error_number;
-    std::string path;
-    FileError(int error_number, const std::string& message, const std::string& path)
-        : std::runtime_error(message), error_number(error_number), path(path) {}
+    FileError(int error_number, const std::string& message) : std::runtime_error(message), error_number(error_number) {}
 };
 
 // Installs the translation of FileError into the Python exceptions above.

@@ -123,12 +123,16 @@ py::tuple field_map(const CoilSet& coils, py::handle z, py::handle r, bool poten
 
 void bind_fields(py::module_& m) {
     m.def("field_on_axis", &field_on_axis, "coils"_a, "z"_a,
-          R"DOC(Bz (T) on the axis at the axial positions z (m): any shape in, the same shape out
+          R"DOC(field_on_axis(coils, z) -> Bz
+
+Bz (T) on the axis at the axial positions z (m): any shape in, the same shape out
 (a number gives a number). The closed form of every coil of the repeated structure,
 summed as coiltool field sums it, on the vector units and all cores. NaN where z is
 NaN, infinite or beyond 1e150 m.)DOC");
     m.def("field", &exact_field_at, "coils"_a, "z"_a, "r"_a, py::kw_only(), "potential"_a = false,
-          R"DOC(The exact field of the coils at (z, r) (m): returns (Bz, Br) in T, or with
+          R"DOC(field(coils, z, r, *, potential=False) -> (Bz, Br) or (Bz, Br, A_phi)
+
+The exact field of the coils at (z, r) (m): returns (Bz, Br) in T, or with
 potential=True (Bz, Br, A_phi), A_phi the azimuthal vector potential in T m. The coils
 are summed as thin current sheets in closed form (complete elliptic integrals), so the
 values hold everywhere: in the bore, inside the windings, on their faces and outside
@@ -137,14 +141,18 @@ results have the broadcast shape (numbers for numbers). A negative r is the poin
 |r| across the axis (Bz the same, Br and A_phi of opposite sign). NaN where z or r is
 NaN; 0 where z or r is infinite (the field vanishes there).)DOC");
     m.def("paraxial_field", &paraxial_field, "coils"_a, "z"_a, "r"_a, py::kw_only(), "z0"_a = -1.5, "z1"_a = 3.5,
-          R"DOC(The designer's view of the field off the axis: (Bz, Br) in T at (z, r) (m), from the
+          R"DOC(paraxial_field(coils, z, r, *, z0=-1.5, z1=3.5) -> (Bz, Br)
+
+The designer's view of the field off the axis: (Bz, Br) in T at (z, r) (m), from the
 approximation of the on-axis field over [z0, z1] (m; degree 8, tolerance 1e-6 T) expanded
 in powers of r, as coiltool offaxis computes it. (0, 0) where the expansion does not
 converge (inside or near a winding); z outside [z0, z1] is extrapolated. z and r
 broadcast; a negative r is mirrored as for field; NaN where z or r is NaN or infinite.
 ValueError unless z0 < z1.)DOC");
     m.def("map", &field_map, "coils"_a, "z"_a, "r"_a, py::kw_only(), "potential"_a = false,
-          R"DOC(The exact field (as field computes it) on the r-z grid of the one-dimensional arrays
+          R"DOC(map(coils, z, r, *, potential=False) -> (Bz, Br) or (Bz, Br, A_phi)
+
+The exact field (as field computes it) on the r-z grid of the one-dimensional arrays
 z (nz,) and r (nr,) (m): (Bz, Br) in T, each of shape (nz, nr) with Bz[i, j] at
 (z[i], r[j]); with potential=True also A_phi (T m). For a picture of |B|:
     Bz, Br = coiltool.map(coils, z, r)

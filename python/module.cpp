@@ -60,6 +60,10 @@ particle codes or skipped lines) are written to sys.stderr when the function ret
 
 PYBIND11_MODULE(coiltool, m) {
     m.doc() = MANUAL;
+    // Every docstring starts with its own Python signature: pybind11's would show the
+    // C++ argument types.
+    py::options options;
+    options.disable_function_signatures();
     register_error_translators();
     install_python_message_sink();
     bind_coil_set(m);
@@ -68,10 +72,13 @@ PYBIND11_MODULE(coiltool, m) {
     bind_transmission(m);
 
     m.def("set_messages", &set_message_mode, "mode"_a,
-          R"DOC(Where the core's messages go: "stderr" (the default: information and warnings written
+          R"DOC(set_messages(mode) -> previous mode
+
+Where the core's messages go: "stderr" (the default: information and warnings written
 to sys.stderr when the call returns, "[WARNING] " before warnings, progress counters
 left out) or "quiet" (dropped). Returns the previous mode; ValueError for another.)DOC");
     m.def("thread_count", &parallel_thread_count,
+          "thread_count() -> int\n\n"
           "Threads the computations use (the calling thread included); default: the machine's cores, or "
           "COIL_THREADS from the environment.");
     m.def(
@@ -80,8 +87,10 @@ left out) or "quiet" (dropped). Returns the previous mode; ValueError for anothe
             if (threads < 1 || threads > 256) throw py::value_error("the thread count must be 1 .. 256");
             parallel_set_thread_count(int(threads));
         },
-        "threads"_a, "Sets the thread count for later calls (1 .. 256); results do not depend on it.");
+        "threads"_a, "set_thread_count(threads)\n\n"
+        "Sets the thread count for later calls (1 .. 256); results do not depend on it.");
     m.def("instruction_set", &onaxis_batch_instruction_set,
+          "instruction_set() -> str\n\n"
           "The vector instruction set the on-axis kernel runs on in this process (\"AVX2\", \"AVX3\" = AVX-512, ...).");
     m.attr("MU0") = MU0;
     m.attr("MAX_REPEATED_COILS") = MAX_REPEATED_COILS;

@@ -134,7 +134,7 @@ py::dict transmission(const CoilSet& coils, py::handle particle_path, double z0,
         opened = run_transmission(set, path, z0, z1, int32_t(substeps), field == "exact", &run);
     }
     if (!run.field_error.empty()) throw py::value_error(run.field_error);
-    if (!opened) throw FileError(0, "cannot read particle file " + given, given);
+    if (!opened) throw FileError(0, "cannot read particle file " + given);
 
     const PionSums sums = tally_sums(run.tally);
     const int64_t* counts = run.tally.counts;
@@ -176,7 +176,9 @@ py::dict transmission(const CoilSet& coils, py::handle particle_path, double z0,
 void bind_transmission(py::module_& m) {
     m.def("transmission", &transmission, "coils"_a, "particle_path"_a, py::kw_only(), "z0"_a = -1.5, "z1"_a = 3.5,
           "substeps"_a = 1, "field"_a = "paraxial",
-          R"DOC(Tracks every pion of a particle data file (the target simulation's output: a header,
+          R"DOC(transmission(coils, particle_path, *, z0=-1.5, z1=3.5, substeps=1, field="paraxial") -> dict
+
+Tracks every pion of a particle data file (the target simulation's output: a header,
 then "event code Ekin(GeV) weight x y z(cm) dx dy dz t(s)" per line) through the coils'
 field over the view [z0, z1] (m), as coiltool transmission does: the step of a
 1151-pixel window showing the view, each step made of `substeps` Runge-Kutta steps
@@ -189,7 +191,8 @@ once). Returns a dict:
   weight  the pions' total weight;  lines_skipped  unreadable lines of the file
   seconds  tracking time, s
 FileNotFoundError (or another OSError) when the file cannot be read; ValueError for a
-bad view, substeps or field, or a file without pion weight. RuntimeWarning when the view does
-not hold the target, or when no pion was transmitted for a reason the view explains.
+bad view, substeps or field, or a file without pion weight. RuntimeWarning when the
+view does not hold the target, or when no pion was transmitted for a reason the view
+explains.
 The loader's messages go where set_messages says.)DOC");
 }
