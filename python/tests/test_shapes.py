@@ -152,3 +152,54 @@ def test_outputs_are_fresh_arrays(example_coils):
     z_copy = z.copy()
     coiltool.field(example_coils, z, 0.1)
     np.testing.assert_array_equal(z, z_copy)
+
+
+def test_calls_from_several_python_threads_give_the_serial_results(example_coils):
+    """The functions release Python's lock and share the core's thread pool: calls made
+    at once from several Python threads must give what the same calls give one by one."""
+    from concurrent.futures import ThreadPoolExecutor
+    gz, gB = np.array([-0.4, 3.0]), np.array([20.0, 4.0])
+    marked = example_coils.copy()
+    marked.mark(0, "J")
+    jobs = [
+        lambda k: coiltool.field_on_axis(example_coils, np.linspace(-1, 3, 20001) + k),
+        lambda k: coiltool.field(example_coils, np.linspace(-1, 3, 3001) + k, 0.05)[0],
+        lambda k: coiltool.paraxial_field(example_coils, np.linspace(-1, 3, 5001), 0.01 * k)[1],
+        lambda k: coiltool.optimise(marked, gz, gB, steps=3 + k).J,
+    ]
+    calls = [(job, k) for k in range(3) for job in jobs]
+    serial = [job(k) for job, k in calls]
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        parallel = list(pool.map(lambda call: call[0](call[1]), calls))
+    for a, b in zip(serial, parallel):
+        np.testing.assert_array_equal(a, b)
+
+
+def test_python_threads_run_while_the_field_is_computed(example_coils):
+    """A Python thread that wakes every millisecond keeps ticking during a long call (of
+    about a second): the call has released Python's lock. (Holding it, the call lets the
+    thread tick only while numpy prepares the arrays: about 10 ticks a second, against
+    about 900 with the lock released; the bound is 100.)"""
+    import threading
+    import time
+    ticks = [0]
+    stop = threading.Event()
+
+    def ticker():
+        while not stop.is_set():
+            ticks[0] += 1
+            time.sleep(0.001)
+
+    thread = threading.Thread(target=ticker)
+    thread.start()
+    try:
+        z = np.linspace(-1, 3, 400000)
+        before = ticks[0]
+        start = time.monotonic()
+        coiltool.field(example_coils, z, 0.05)
+        seconds = time.monotonic() - start
+        during = ticks[0] - before
+    finally:
+        stop.set()
+        thread.join()
+    assert during >= 100 * seconds
