@@ -36,7 +36,7 @@ MARKED='^\*On-axis solenoid field'
 start_designer() {
   "$designer" "$@" >"$tmp/app.out" 2>"$tmp/app.err" &
   app_pid=$!
-  window=$(timeout 15 xdotool search --sync --name 'On-axis solenoid field for block coils' | head -n1)
+  window=$(find_window 'On-axis solenoid field for block coils' 30)
   [ -n "$window" ] || fail "window not found"
   xdotool mousemove --window "$window" 368 190
   # Keys that arrive while the start-up still reports on its console are taken by it:
