@@ -13,8 +13,6 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double TWO_PI = 6.283185307179586;
 
 constexpr int MAX_PANELS = 64;      // panels along one side before grading
-constexpr int GRADING_LEVELS = 3;   // extra cuts toward each edge, by GRADING_FACTOR
-constexpr double GRADING_FACTOR = 4;
 constexpr double PEAK_GRID_POINTS = 400;  // aimed-at coarse grid size
 constexpr int PEAK_MIN_SIDE = 5;          // fewest grid points along a side of nonzero length
 constexpr int PEAK_MAX_SIDE = 400;        // most grid points along a side
@@ -35,54 +33,92 @@ int64_t image_count(CoilSetView set) {
     return n > EXACT_MAX_COIL_IMAGES ? -1 : n;
 }
 
-// Nodes and weights over [lo, hi]: `panels` equal panels, the first and last cut
-// GRADING_LEVELS more times toward the ends, `nodes` Gauss-Legendre nodes on each.
-void graded_rule(double lo, double hi, int panels, int nodes, std::vector<double>& x, std::vector<double>& w) {
-    x.clear();
-    w.clear();
-    std::vector<double> cuts;
-    double h = (hi - lo) / panels;
-    for (int i = 0; i <= panels; ++i) cuts.push_back(i == panels ? hi : lo + h * i);
-    double piece = std::min(h, 0.5 * (hi - lo));
-    for (int k = 0; k < GRADING_LEVELS; ++k) {
-        piece /= GRADING_FACTOR;
-        cuts.push_back(lo + piece);
-        cuts.push_back(hi - piece);
-    }
-    std::sort(cuts.begin(), cuts.end());
+// Adaptive tensor Gauss-Legendre integral of f(z, r) r over the coil's cross-section.
+// The cross-section is cut into panels about as square as the coil allows (at most
+// MAX_PANELS along a side); each panel gets `nodes` x `nodes` nodes. A panel whose four
+// quarters sum to within its share (by area) of ADAPT_TOLERANCE times the integral of
+// |f| r of its value is done, with the quarters' sum; otherwise the quarters are refined
+// in turn, down to MAX_DEPTH halvings. eval(z, r, n, out) fills out[i] = f(z[i], r[i]).
+constexpr double ADAPT_TOLERANCE = 1e-13;
+constexpr int MAX_DEPTH = 10;
+
+struct Panel {
+    double z0, z1, r0, r1;
+    double value;
+};
+
+template <class Eval>
+void panel_values(std::vector<Panel>& panels, int nodes, const Eval& eval, double* abs_sum) {
     GaussLegendreRule g = gauss_legendre_rule(nodes);
-    for (size_t p = 0; p + 1 < cuts.size(); ++p) {
-        double mid = 0.5 * (cuts[p] + cuts[p + 1]), half = 0.5 * (cuts[p + 1] - cuts[p]);
-        if (!(half > 0)) continue;
-        for (int i = 0; i < g.n; ++i) {
-            x.push_back(mid + half * g.x[i]);
-            w.push_back(half * g.w[i]);
-        }
+    size_t per = size_t(g.n) * g.n;
+    std::vector<double> z(panels.size() * per), r(z.size()), f(z.size());
+    for (size_t p = 0; p < panels.size(); ++p)
+        for (int i = 0; i < g.n; ++i)
+            for (int j = 0; j < g.n; ++j) {
+                const Panel& q = panels[p];
+                size_t k = p * per + size_t(i) * g.n + j;
+                z[k] = 0.5 * (q.z0 + q.z1) + 0.5 * (q.z1 - q.z0) * g.x[i];
+                r[k] = 0.5 * (q.r0 + q.r1) + 0.5 * (q.r1 - q.r0) * g.x[j];
+            }
+    eval(z.data(), r.data(), int64_t(z.size()), f.data());
+    for (size_t p = 0; p < panels.size(); ++p) {
+        Panel& q = panels[p];
+        double jac = 0.25 * (q.z1 - q.z0) * (q.r1 - q.r0), sum = 0, abs = 0;
+        for (int i = 0; i < g.n; ++i)
+            for (int j = 0; j < g.n; ++j) {
+                size_t k = p * per + size_t(i) * g.n + j;
+                double term = g.w[i] * g.w[j] * f[k] * r[k];
+                sum += term;
+                abs += std::fabs(term);
+            }
+        q.value = jac * sum;
+        if (abs_sum) *abs_sum += jac * abs;
     }
 }
 
-// Tensor rule over the coil's cross-section: points (z, r) and weights dz dr (m^2).
-struct CrossSection {
-    std::vector<double> z, r, w;
-};
-CrossSection cross_section_rule(const BlockCoil& c, int nodes) {
+template <class Eval>
+double cross_section_integral(const BlockCoil& c, int nodes, const Eval& eval) {
     nodes = std::clamp(nodes, 2, GAUSS_LEGENDRE_MAX_NODES);
-    double lz = c.Z_right - c.Z_left, lr = c.R_out - c.R_in;
-    double shorter = std::min(lz, lr);
-    auto panels = [&](double len) {
-        return shorter > 0 ? int(std::clamp(std::ceil(len / shorter - 1e-9), 1.0, double(MAX_PANELS))) : 1;
-    };
-    std::vector<double> xz, wz, xr, wr;
-    graded_rule(c.Z_left, c.Z_right, panels(lz), nodes, xz, wz);
-    graded_rule(c.R_in, c.R_out, panels(lr), nodes, xr, wr);
-    CrossSection q;
-    for (size_t i = 0; i < xz.size(); ++i)
-        for (size_t j = 0; j < xr.size(); ++j) {
-            q.z.push_back(xz[i]);
-            q.r.push_back(xr[j]);
-            q.w.push_back(wz[i] * wr[j]);
+    double lz = c.Z_right - c.Z_left, lr = c.R_out - c.R_in, shorter = std::min(lz, lr);
+    auto count = [&](double len) { return int(std::clamp(std::ceil(len / shorter - 1e-9), 1.0, double(MAX_PANELS))); };
+    int pz = count(lz), pr = count(lr);
+    std::vector<Panel> active;
+    for (int i = 0; i < pz; ++i)
+        for (int j = 0; j < pr; ++j)
+            active.push_back({i == 0 ? c.Z_left : c.Z_left + lz * i / pz, i == pz - 1 ? c.Z_right : c.Z_left + lz * (i + 1) / pz,
+                              j == 0 ? c.R_in : c.R_in + lr * j / pr, j == pr - 1 ? c.R_out : c.R_in + lr * (j + 1) / pr, 0});
+    double abs_sum = 0;
+    panel_values(active, nodes, eval, &abs_sum);
+    double area = lz * lr, tolerance = ADAPT_TOLERANCE * abs_sum, total = 0;
+    for (int depth = 0; !active.empty(); ++depth) {
+        if (depth == MAX_DEPTH) {
+            for (const Panel& q : active) total += q.value;
+            break;
         }
-    return q;
+        std::vector<Panel> quarters;
+        for (const Panel& q : active) {
+            double zm = 0.5 * (q.z0 + q.z1), rm = 0.5 * (q.r0 + q.r1);
+            quarters.push_back({q.z0, zm, q.r0, rm, 0});
+            quarters.push_back({q.z0, zm, rm, q.r1, 0});
+            quarters.push_back({zm, q.z1, q.r0, rm, 0});
+            quarters.push_back({zm, q.z1, rm, q.r1, 0});
+        }
+        panel_values(quarters, nodes, eval, nullptr);
+        std::vector<Panel> next;
+        for (size_t p = 0; p < active.size(); ++p) {
+            const Panel& q = active[p];
+            double sum = quarters[4 * p].value + quarters[4 * p + 1].value + quarters[4 * p + 2].value +
+                         quarters[4 * p + 3].value;
+            double share = tolerance * (q.z1 - q.z0) * (q.r1 - q.r0) / area;
+            if (std::fabs(sum - q.value) <= share || std::isnan(sum)) {
+                total += sum;
+            } else {
+                for (int k = 0; k < 4; ++k) next.push_back(quarters[4 * p + k]);
+            }
+        }
+        active.swap(next);
+    }
+    return total;
 }
 
 BlockCoil shifted(BlockCoil c, double dz) {
@@ -184,11 +220,10 @@ double coil_axial_force(CoilSetView set, int64_t index, int nodes) {
     for (int32_t k = 0; k < cells; ++k)
         for (size_t j = 0; j < set.coils.size(); ++j)
             if (k != 0 || int64_t(j) != index) others.push_back(shifted(set.coils[j], k * set.cell.period));
-    CrossSection q = cross_section_rule(c, nodes);
-    std::vector<double> br(q.z.size());
-    exact_field_batch({others, SINGLE_CELL}, q.z.data(), q.r.data(), int64_t(q.z.size()), nullptr, br.data(), nullptr);
-    double sum = 0;
-    for (size_t i = 0; i < br.size(); ++i) sum += q.w[i] * br[i] * q.r[i];
+    CoilSetView rest = {others, SINGLE_CELL};
+    double sum = cross_section_integral(c, nodes, [&](const double* z, const double* r, int64_t n, double* out) {
+        exact_field_batch(rest, z, r, n, nullptr, out, nullptr);
+    });
     return -TWO_PI * c.J * sum;
 }
 
@@ -200,14 +235,11 @@ double stored_energy(CoilSetView set, int nodes) {
         if (c0.J == 0) continue;
         if (!coil_valid(c0)) return NaN;
         if (c0.R_out == c0.R_in || c0.Z_right == c0.Z_left) continue;
-        CrossSection q = cross_section_rule(c0, nodes);
-        std::vector<double> zk(q.z.size()), a(q.z.size());
         for (int32_t k = 0; k < cells; ++k) {
-            double dz = k * set.cell.period;
-            for (size_t i = 0; i < zk.size(); ++i) zk[i] = q.z[i] + dz;
-            exact_field_batch(set, zk.data(), q.r.data(), int64_t(zk.size()), nullptr, nullptr, a.data());
-            double sum = 0;
-            for (size_t i = 0; i < a.size(); ++i) sum += q.w[i] * a[i] * q.r[i];
+            BlockCoil image = shifted(c0, k * set.cell.period);
+            double sum = cross_section_integral(image, nodes, [&](const double* z, const double* r, int64_t n, double* out) {
+                exact_field_batch(set, z, r, n, nullptr, nullptr, out);
+            });
             total += 0.5 * c0.J * TWO_PI * sum;
         }
     }

@@ -22,11 +22,13 @@
 //     J int int A_phi(z, r) 2 pi r dr dz
 // with A_phi of the whole set (J).
 //
-// Quadrature: a tensor Gauss-Legendre rule over the cross-section. Each side is cut into
-// panels about as long as the shorter side (at most 64), and the first and last panel are
-// cut three times more toward the edges, by factors of 4, where the field of the coil
-// itself or of a close neighbour varies fastest; every panel gets `nodes` nodes
-// (COIL_FORCES_NODES by default, clamped to 2..64).
+// Quadrature: adaptive tensor Gauss-Legendre over the cross-section. It is cut into
+// panels about as square as the coil allows (at most 64 along a side), each with
+// `nodes` x `nodes` nodes (COIL_FORCES_NODES by default, clamped to 2..64); a panel is
+// quartered, recursively down to 10 halvings, until its quarters agree with it to its
+// share (by area) of 1e-13 of the integral of |integrand|. The refinement gathers where
+// the integrand is not smooth: the winding's own corners (energy) and the edges and
+// corners of close neighbours.
 //
 // Bad input: an index outside the coils, a coil with a non-finite parameter, or
 // R_out < R_in or Z_right < Z_left gives NaN; a set with more images than
