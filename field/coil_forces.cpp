@@ -35,11 +35,11 @@ int64_t image_count(CoilSetView set) {
 
 // Adaptive tensor Gauss-Legendre integral of f(z, r) r over the coil's cross-section.
 // The cross-section is cut into panels about as square as the coil allows (at most
-// MAX_PANELS along a side); each panel gets `nodes` x `nodes` nodes. A panel whose four
-// quarters sum to within its share (by area) of ADAPT_TOLERANCE times the integral of
+// MAX_PANELS along a side); each panel gets PANEL_NODES x PANEL_NODES nodes. A panel whose
+// four quarters sum to within its share (by area) of `tolerance` times the integral of
 // |f| r of its value is done, with the quarters' sum; otherwise the quarters are refined
 // in turn, down to MAX_DEPTH halvings. eval(z, r, n, out) fills out[i] = f(z[i], r[i]).
-constexpr double ADAPT_TOLERANCE = 1e-13;
+constexpr int PANEL_NODES = 8;
 constexpr int MAX_DEPTH = 10;
 
 struct Panel {
@@ -77,8 +77,9 @@ void panel_values(std::vector<Panel>& panels, int nodes, const Eval& eval, doubl
 }
 
 template <class Eval>
-double cross_section_integral(const BlockCoil& c, int nodes, const Eval& eval) {
-    nodes = std::clamp(nodes, 2, GAUSS_LEGENDRE_MAX_NODES);
+double cross_section_integral(const BlockCoil& c, double tolerance, const Eval& eval) {
+    const int nodes = PANEL_NODES;
+    if (!(tolerance >= 1e-15)) tolerance = 1e-15;
     double lz = c.Z_right - c.Z_left, lr = c.R_out - c.R_in, shorter = std::min(lz, lr);
     auto count = [&](double len) { return int(std::clamp(std::ceil(len / shorter - 1e-9), 1.0, double(MAX_PANELS))); };
     int pz = count(lz), pr = count(lr);
@@ -89,7 +90,8 @@ double cross_section_integral(const BlockCoil& c, int nodes, const Eval& eval) {
                               j == 0 ? c.R_in : c.R_in + lr * j / pr, j == pr - 1 ? c.R_out : c.R_in + lr * (j + 1) / pr, 0});
     double abs_sum = 0;
     panel_values(active, nodes, eval, &abs_sum);
-    double area = lz * lr, tolerance = ADAPT_TOLERANCE * abs_sum, total = 0;
+    double area = lz * lr, total = 0;
+    tolerance *= abs_sum;
     for (int depth = 0; !active.empty(); ++depth) {
         if (depth == MAX_DEPTH) {
             for (const Panel& q : active) total += q.value;
@@ -209,7 +211,7 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index) {
     return best.b >= 0 ? best : bad;
 }
 
-double coil_axial_force(CoilSetView set, int64_t index, int nodes) {
+double coil_axial_force(CoilSetView set, int64_t index, double tolerance) {
     if (index < 0 || index >= int64_t(set.coils.size()) || image_count(set) < 0) return NaN;
     const BlockCoil& c = set.coils[size_t(index)];
     if (!coil_valid(c)) return NaN;
@@ -221,13 +223,13 @@ double coil_axial_force(CoilSetView set, int64_t index, int nodes) {
         for (size_t j = 0; j < set.coils.size(); ++j)
             if (k != 0 || int64_t(j) != index) others.push_back(shifted(set.coils[j], k * set.cell.period));
     CoilSetView rest = {others, SINGLE_CELL};
-    double sum = cross_section_integral(c, nodes, [&](const double* z, const double* r, int64_t n, double* out) {
+    double sum = cross_section_integral(c, tolerance, [&](const double* z, const double* r, int64_t n, double* out) {
         exact_field_batch(rest, z, r, n, nullptr, out, nullptr);
     });
     return -TWO_PI * c.J * sum;
 }
 
-double stored_energy(CoilSetView set, int nodes) {
+double stored_energy(CoilSetView set, double tolerance) {
     if (image_count(set) < 0) return NaN;
     double total = 0;
     int32_t cells = cell_count(set.cell);
@@ -237,7 +239,7 @@ double stored_energy(CoilSetView set, int nodes) {
         if (c0.R_out == c0.R_in || c0.Z_right == c0.Z_left) continue;
         for (int32_t k = 0; k < cells; ++k) {
             BlockCoil image = shifted(c0, k * set.cell.period);
-            double sum = cross_section_integral(image, nodes, [&](const double* z, const double* r, int64_t n, double* out) {
+            double sum = cross_section_integral(image, tolerance, [&](const double* z, const double* r, int64_t n, double* out) {
                 exact_field_batch(set, z, r, n, nullptr, nullptr, out);
             });
             total += 0.5 * c0.J * TWO_PI * sum;

@@ -23,10 +23,10 @@
 // with A_phi of the whole set (J).
 //
 // Quadrature: adaptive tensor Gauss-Legendre over the cross-section. It is cut into
-// panels about as square as the coil allows (at most 64 along a side), each with
-// `nodes` x `nodes` nodes (COIL_FORCES_NODES by default, clamped to 2..64); a panel is
-// quartered, recursively down to 10 halvings, until its quarters agree with it to its
-// share (by area) of 1e-13 of the integral of |integrand|. The refinement gathers where
+// panels about as square as the coil allows (at most 64 along a side), each with 8 x 8
+// nodes; a panel is quartered, recursively down to 10 halvings, until its quarters agree
+// with it to its share (by area) of `tolerance` (COIL_FORCES_TOLERANCE by default,
+// at least 1e-15; NaN counts as 1e-15) times the integral of |integrand|. The refinement gathers where
 // the integrand is not smooth: the winding's own corners (energy) and the edges and
 // corners of close neighbours.
 //
@@ -40,7 +40,8 @@
 #include "field/exact_field.h"
 #include "model/block_coil.h"
 
-constexpr int COIL_FORCES_NODES = 8;
+// Default quadrature tolerance: relative to the integral of |integrand|.
+constexpr double COIL_FORCES_TOLERANCE = 1e-13;
 
 // The peak |B| (T) of the whole set over the cross-section of coil `index`, and where it
 // is (z, r in m). All NaN on bad input.
@@ -52,7 +53,7 @@ struct ConductorPeak {
 ConductorPeak conductor_peak_field(CoilSetView set, int64_t index);
 
 // Net axial force (N) on coil `index` from the rest of the set.
-double coil_axial_force(CoilSetView set, int64_t index, int nodes = COIL_FORCES_NODES);
+double coil_axial_force(CoilSetView set, int64_t index, double tolerance = COIL_FORCES_TOLERANCE);
 
 // Stored magnetic energy (J) of the whole set, repeat cell included.
-double stored_energy(CoilSetView set, int nodes = COIL_FORCES_NODES);
+double stored_energy(CoilSetView set, double tolerance = COIL_FORCES_TOLERANCE);

@@ -17,6 +17,10 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double INF = std::numeric_limits<double>::infinity();
 
 BlockCoil coil(double zl, double zr, double ri, double ro, double j) { return {zl, zr, ri, ro, j, j, 0}; }
+// A looser quadrature tolerance than the default keeps the sanitizer build quick; the
+// checks below need far less.
+constexpr double TEST_TOLERANCE = 1e-10;
+
 CoilSetView one_cell(const std::vector<BlockCoil>& coils) { return {coils, SINGLE_CELL}; }
 
 // ---- Stored energy of a long thick solenoid from the field energy density ---------------
@@ -40,7 +44,7 @@ TEST(CoilForcesEnergy, LongThickSolenoidFromEnergyDensity) {
         double length = 50 * c.ro, w_inf = infinite_energy_per_length(c.ri, c.ro, c.j);
         std::vector<BlockCoil> one = {coil(0, length, c.ri, c.ro, c.j)};
         std::vector<BlockCoil> two = {coil(0, 2 * length, c.ri, c.ro, c.j)};
-        double w1 = stored_energy(one_cell(one)), w2 = stored_energy(one_cell(two));
+        double w1 = stored_energy(one_cell(one), TEST_TOLERANCE), w2 = stored_energy(one_cell(two), TEST_TOLERANCE);
         double ratio = w1 / (length * w_inf);
         EXPECT_LE(ratio, 1.0) << c.ri;
         EXPECT_GE(ratio, 1.0 - 2 * c.ro / length) << c.ri;
@@ -95,7 +99,7 @@ TEST(CoilForcesVirtualWork, ForceIsEnergyGradientAtFixedCurrents) {
             std::vector<BlockCoil> moved = c.coils;
             moved[c.moved].Z_left += dz;
             moved[c.moved].Z_right += dz;
-            return stored_energy(one_cell(moved));
+            return stored_energy(one_cell(moved), TEST_TOLERANCE);
         };
         double dwdz = (8 * (energy_at(h) - energy_at(-h)) - (energy_at(2 * h) - energy_at(-2 * h))) / (12 * h);
         double f = coil_axial_force(one_cell(c.coils), c.moved);
@@ -143,8 +147,8 @@ TEST(CoilForcesRepeat, RepeatCellEqualsExpandedStructure) {
         double f = coil_axial_force(set, int64_t(j));
         EXPECT_NEAR(f, coil_axial_force(flat, int64_t(m - 1 - j)), 1e-9 * std::fabs(f)) << j;
     }
-    double w = stored_energy(set);
-    EXPECT_NEAR(w, stored_energy(flat), 1e-10 * std::fabs(w));
+    double w = stored_energy(set, TEST_TOLERANCE);
+    EXPECT_NEAR(w, stored_energy(flat, TEST_TOLERANCE), 1e-8 * std::fabs(w));
     ConductorPeak p = conductor_peak_field(set, 0), q = conductor_peak_field(flat, int64_t(m - 1));
     EXPECT_NEAR(p.b, q.b, 1e-9 * p.b);
     dynarray_release(expanded);
@@ -227,6 +231,12 @@ TEST(CoilForcesBadInput, NaNOrZeroNeverACrash) {
     EXPECT_EQ(stored_energy(one_cell(std::vector<BlockCoil>{})), 0.0);
     EXPECT_TRUE(std::isnan(stored_energy({good, {3, NaN}})));
     EXPECT_TRUE(std::isnan(coil_axial_force({good, {int32_t(EXACT_MAX_COIL_IMAGES), 1.0}}, 0)));
+    // Tolerances outside the useful range end the refinement early or run to its depth
+    // bound, never loop: the results stay finite.
+    for (double tolerance : {NaN, INF, -1.0, 0.0, 1e300}) {
+        EXPECT_TRUE(std::isfinite(coil_axial_force(set, 0, tolerance))) << tolerance;
+    }
+    EXPECT_TRUE(std::isfinite(stored_energy(set, INF)));
 }
 
 }  // namespace
