@@ -28,8 +28,13 @@ const CoilToolCommand COMMANDS[] = {
               "      file gives the field of the repeated structure.",
      cmd_field},
     {"stats", "stats COILS\n"
-              "      One line per coil: current density (A/mm^2), volume (m^3), copper power (W),\n"
-              "      B_infty (T) and hoop stress (MPa), tab-separated under a header line.",
+              "      One line per coil (0 = first coil of the file), tab-separated under one header\n"
+              "      line: current density (A/mm^2), volume (m^3), copper power (W), B_infty (T),\n"
+              "      hoop stress (MPa), then from the exact field of the whole set (repeat cell\n"
+              "      included): the peak |B| on the winding (T) and its z, r (m), and the net axial\n"
+              "      force on the coil (N, positive toward +z). After the table, lines starting\n"
+              "      with \"# \" hold the set's figures as \"# NAME (UNIT)<TAB>VALUE\": the stored\n"
+              "      magnetic energy, \"# stored energy (J)\".",
      cmd_stats},
     {"offaxis", "offaxis COILS --r R[,R...] [--from Z0] [--to Z1] [--samples N] [--exact]\n"
                 "      Off-axis field as the designer's field plot computes it: the on-axis field\n"
