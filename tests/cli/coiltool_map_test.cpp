@@ -362,7 +362,9 @@ TEST(CoiltoolMap, BadGridsAndFailedWritesLeaveNoFile) {
         EXPECT_FALSE(exists(target)) << c.what;
         EXPECT_NE(r.err.find("coiltool:"), std::string::npos) << c.what;
         ToolRun e = run("COILTOOL export g4beamline " + coils + " -o " + target + " --map " + target + ".map " + c.args);
-        if (std::string(c.what) != "unknown format") EXPECT_EQ(e.status, 2) << c.what << ": " << e.err;
+        if (std::string(c.what) != "unknown format") {
+            EXPECT_EQ(e.status, 2) << c.what << ": " << e.err;
+        }
         EXPECT_FALSE(exists(target)) << c.what;
         EXPECT_FALSE(exists(target + ".map")) << c.what;
     }
