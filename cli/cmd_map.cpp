@@ -24,7 +24,7 @@ int write_field_map(const ToolCoils& set, const std::string& source, const GridS
     double peak = 0;
     long samples = 0;
     double err = bilinear_error(set.view(), grid, &peak, &samples);
-    std::fprintf(stderr, "bilinear interpolation error: %.3g T (%.3g of the peak |B| %.6g T) at %ld cell centres\n", err,
+    std::fprintf(stderr, "bilinear interpolation error: %.3g T (%.3g of the peak |B| %.6g T) at %ld points (cell centres and edge midpoints)\n", err,
                  peak > 0 ? err / peak : 0.0, peak, samples);
     return 0;
 }

@@ -90,7 +90,8 @@ const CoilToolCommand COMMANDS[] = {
             "      line (m, T), z-major. g4beamline: G4beamline's cylinder field map (mm, T).\n"
             "      Writes FILE safely (default standard output; a failed write leaves no file,\n"
             "      exit status 1) and prints on stderr the largest error of bilinear\n"
-            "      interpolation of the grid at its cell centres (T and relative to the peak |B|).",
+            "      interpolation of the grid at its cell centres and edge midpoints (T and\n"
+            "      relative to the peak |B|).",
      cmd_map},
     {"export", "export g4beamline COILS [-o DECK] [--map MAPFILE --z Z0:Z1:DZ --r R1:DR]\n"
                "      A G4beamline input fragment: per distinct cross-section a coil command, per coil\n"

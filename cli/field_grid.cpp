@@ -130,8 +130,13 @@ double bilinear_error(CoilSetView set, const FieldGrid& g, double* peak, long* s
     std::vector<double> z, r;
     for (long j = 0; j < cz; j += stride)
         for (long i = 0; i < cr; i += stride) {
-            z.push_back(s.nz > 1 ? s.z0 + (double(j) + 0.5) * s.dz : s.z0);
-            r.push_back(s.nr > 1 ? (double(i) + 0.5) * s.dr : 0.0);
+            // The centre and the midpoints of the lower z and r edges: for a field
+            // quadratic over the cell the largest bilinear error lies at one of them.
+            const double fz[3] = {0.5, 0.5, 0.0}, fr[3] = {0.5, 0.0, 0.5};
+            for (int q = 0; q < 3; q++) {
+                z.push_back(s.nz > 1 ? s.z0 + (double(j) + fz[q]) * s.dz : s.z0);
+                r.push_back(s.nr > 1 ? (double(i) + fr[q]) * s.dr : 0.0);
+            }
         }
     std::vector<double> bz(z.size()), br(z.size());
     exact_field_batch(set, z.data(), r.data(), int64_t(z.size()), bz.data(), br.data(), nullptr);
