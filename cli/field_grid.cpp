@@ -193,6 +193,15 @@ bool write_output_file(const std::string& path, const std::function<bool(FILE*)>
     };
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return fail("it is a directory", EISDIR);
+    // A device or a pipe (/dev/null, a FIFO) is written directly: it cannot be replaced.
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        FILE* file = std::fopen(path.c_str(), "w");
+        if (!file) return fail("cannot open", errno);
+        bool ok = write(file) && std::fflush(file) == 0;
+        int err = errno;
+        if (std::fclose(file) != 0 && ok) ok = false, err = errno;
+        return ok ? true : fail("writing failed", err ? err : EIO);
+    }
     const std::string temp = path + ".saving";
     FILE* file = std::fopen(temp.c_str(), "w");
     if (!file) return fail("cannot create the file", errno);
