@@ -1,19 +1,29 @@
-// coiltool stats: the statistics panel's figures for every coil of a coil file.
+// coiltool stats: the statistics panel's figures for every coil of a coil file, with the
+// figures of the exact field for signing off a design (field/coil_forces.h): the peak |B|
+// on each winding and where it is, the net axial force on each coil, and the stored
+// energy of the whole set.
 #include <cstdio>
 
 #include "cli/coiltool.h"
+#include "field/coil_forces.h"
 #include "model/coil_stats.h"
 
 int cmd_stats(const std::vector<std::string>& args) {
     if (args.size() != 1 || args[0].rfind("--", 0) == 0) return usage_error("stats needs exactly one coil file");
     ToolCoils set;
     if (!load_coils_for_tool(args[0], &set)) return EXIT_USAGE;
-    std::printf("coil\tj (A/mm^2)\tV (m^3)\tP_Cu (W)\tB_infty (T)\thoop stress (MPa)\n");
-    int index = 0;
-    for (const BlockCoil& c : set.coils) {
+    std::printf(
+        "coil\tj (A/mm^2)\tV (m^3)\tP_Cu (W)\tB_infty (T)\thoop stress (MPa)\tB_peak (T)\tz_peak (m)\tr_peak (m)"
+        "\tF_z (N)\n");
+    CoilSetView view = set.view();
+    for (size_t index = 0; index < set.coils.size(); ++index) {
+        const BlockCoil& c = set.coils[index];
         CoilStats s = coil_stats(c);
-        std::printf("%d\t%.10g\t%.10g\t%.10g\t%.10g\t%.10g\n", index++, c.J / 1e6, s.volume, s.power, s.b_infty,
-                    s.hoop_stress / 1e6);
+        ConductorPeak peak = conductor_peak_field(view, int64_t(index));
+        double force = coil_axial_force(view, int64_t(index));
+        std::printf("%zu\t%.10g\t%.10g\t%.10g\t%.10g\t%.10g\t%.10g\t%.10g\t%.10g\t%.10g\n", index, c.J / 1e6, s.volume,
+                    s.power, s.b_infty, s.hoop_stress / 1e6, peak.b, peak.z, peak.r, force);
     }
+    std::printf("# stored energy (J)\t%.10g\n", stored_energy(view));
     return 0;
 }

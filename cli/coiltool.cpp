@@ -16,6 +16,8 @@ int cmd_transmission(const std::vector<std::string>& args);
 int cmd_offaxis(const std::vector<std::string>& args);
 int cmd_optimise(const std::vector<std::string>& args);
 int cmd_merge(const std::vector<std::string>& args);
+int cmd_map(const std::vector<std::string>& args);
+int cmd_export(const std::vector<std::string>& args);
 
 namespace {
 
@@ -26,8 +28,13 @@ const CoilToolCommand COMMANDS[] = {
               "      file gives the field of the repeated structure.",
      cmd_field},
     {"stats", "stats COILS\n"
-              "      One line per coil: current density (A/mm^2), volume (m^3), copper power (W),\n"
-              "      B_infty (T) and hoop stress (MPa), tab-separated under a header line.",
+              "      One line per coil (0 = first coil of the file), tab-separated under one header\n"
+              "      line: current density (A/mm^2), volume (m^3), copper power (W), B_infty (T),\n"
+              "      hoop stress (MPa), then from the exact field of the whole set (repeat cell\n"
+              "      included): the peak |B| on the winding (T) and its z, r (m), and the net axial\n"
+              "      force on the coil (N, positive toward +z). After the table, lines starting\n"
+              "      with \"# \" hold the set's figures as \"# NAME (UNIT)<TAB>VALUE\": the stored\n"
+              "      magnetic energy, \"# stored energy (J)\".",
      cmd_stats},
     {"offaxis", "offaxis COILS --r R[,R...] [--from Z0] [--to Z1] [--samples N] [--exact]\n"
                 "      Off-axis field as the designer's field plot computes it: the on-axis field\n"
@@ -76,6 +83,23 @@ const CoilToolCommand COMMANDS[] = {
               "      (same N, particle file, coils, view, --substeps and --field); blank lines are\n"
               "      skipped, any other line is an error.",
      cmd_merge},
+    {"map", "map COILS --z Z0:Z1:DZ --r R1:DR [--format tsv|g4beamline] [-o FILE]\n"
+            "      The exact Bz, Br of the coils (repeat cell included) on a regular grid: z from\n"
+            "      Z0 to Z1 in steps DZ, r from 0 to R1 in steps DR (m; (Z1-Z0)/DZ and R1/DR whole\n"
+            "      numbers, at most 20000000 points). tsv (default): a header, then z r Bz Br per\n"
+            "      line (m, T), z-major. g4beamline: G4beamline's cylinder field map (mm, T).\n"
+            "      Writes FILE safely (default standard output; a failed write leaves no file,\n"
+            "      exit status 1) and prints on stderr the largest error of bilinear\n"
+            "      interpolation of the grid at its cell centres and edge midpoints (T and\n"
+            "      relative to the peak |B|).",
+     cmd_map},
+    {"export", "export g4beamline COILS [-o DECK] [--map MAPFILE --z Z0:Z1:DZ --r R1:DR]\n"
+               "      A G4beamline input fragment: per distinct cross-section a coil command, per coil\n"
+               "      of the repeated structure a solenoid (current density A/mm^2) placed at the\n"
+               "      coil's centre (mm); switched-off coils are listed in a comment. With --map: the\n"
+               "      field map as 'map --format g4beamline' writes it to MAPFILE, and a fieldmap\n"
+               "      command reading it placed at z=0.",
+     cmd_export},
 };
 
 // The part of the help for one command, or the whole help for null.

@@ -182,7 +182,15 @@ void designer_frame_body() {
         fill_rect(0, 0, screen_width, screen_height, 0xffffff);
         blend_end();
     }
-    if (key_pressed('S') && !key_held(VK_CONTROL)) take_screenshot();
+    if (key_pressed('S') && !key_held(VK_CONTROL)) {
+        // A failed screenshot is shown like a failed save (take_screenshot has written
+        // it to standard error).
+        std::string reason;
+        if (!take_screenshot(&reason)) {
+            save_message = "Could not save the screenshot: " + reason;
+            save_message_until = clock_seconds() + SAVE_MESSAGE_SECONDS;
+        }
+    }
 
     draw_pointer(1.0f);
     end_frame(0);

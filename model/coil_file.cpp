@@ -99,6 +99,21 @@ bool save_coil_file(const char* path, CoilSetView set, std::string* reason) {
     // A symbolic link is saved through: its target is the file replaced, so the link
     // stays a link.
     const std::string target = save_target(path);
+    // A device or FIFO (/dev/stdout, a pipe) is written as it is: replacing it by a
+    // renamed file would turn it into a plain file.
+    struct stat target_info;
+    if (stat(target.c_str(), &target_info) == 0 && !S_ISREG(target_info.st_mode)) {
+        if (S_ISDIR(target_info.st_mode)) return fail("cannot write the file", EISDIR);
+        FILE* direct = std::fopen(target.c_str(), "w");
+        if (!direct) return fail("cannot open the file", errno);
+        bool ok = write_coil_file(direct, set) && std::fflush(direct) == 0;
+        int err = errno;
+        if (std::fclose(direct) != 0 && ok) {
+            ok = false;
+            err = errno;
+        }
+        return ok ? true : fail("cannot write the file", err);
+    }
     std::string temp = target + ".saving";
     FILE* file = std::fopen(temp.c_str(), "w");
     if (!file) return fail("cannot create the file", errno);

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -181,4 +182,18 @@ TEST(CoiltoolInputs, AFileNameNeverActsAsAMarker) {
     ToolRun r = run("cd '" + DIR + "' && COILTOOL transmission " + EXAMPLES + "/coils.txt '[FATAL].txt'");
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find("cannot open particle file [FATAL].txt"), std::string::npos) << r.err;
+}
+
+TEST(CoiltoolInputs, AnOutputThatIsNotAFileIsWrittenNotReplaced) {
+    // A FIFO (like a device) named with -o is written through; a safe save by rename
+    // would have turned it into a plain file.
+    const std::string coils = write_file("fifo_coils.txt", COILS);
+    const std::string goal = write_file("fifo_goal.txt", "z B\n-1.5 10\n3.5 12\n");
+    const std::string fifo = DIR + "/inputs_out.fifo", copy = DIR + "/inputs_fifo_copy.txt";
+    ToolRun r = run("rm -f " + fifo + " && mkfifo " + fifo + " && (cat " + fifo + " > " + copy + " &) && COILTOOL optimise " +
+                    coils + " " + goal + " --mark 0:J -o " + fifo + " && sleep 0.5 && test -p " + fifo);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string text = read_file(copy);
+    EXPECT_EQ(text.rfind("R_in\tR_out", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;  // header and two coils
 }

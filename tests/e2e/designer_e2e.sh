@@ -34,7 +34,7 @@ cd "$tmp/work"
 "$designer" >"$tmp/app.out" 2>"$tmp/app.err" &
 app_pid=$!
 
-window=$(timeout 30 xdotool search --sync --name '^On-axis solenoid field for block coils' | head -n1)
+window=$(find_window '^On-axis solenoid field for block coils' 30)
 [ -n "$window" ] || fail "window not found"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 1151 ] && [ "$HEIGHT" = 647 ] || fail "client size ${WIDTH}x${HEIGHT}"

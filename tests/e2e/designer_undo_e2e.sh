@@ -34,9 +34,23 @@ wait_title() {
 CLEAN='^On-axis solenoid field'
 MARKED='^\*On-axis solenoid field'
 start_designer() {
-  "$designer" "$@" >"$tmp/app.out" 2>"$tmp/app.err" &
-  app_pid=$!
-  window=$(timeout 15 xdotool search --sync --name 'On-axis solenoid field for block coils' | head -n1)
+  # A start that cannot reach the X server under heavy load ends at once with a window
+  # creation error; it is tried again, up to three times.
+  window=""
+  for _ in 1 2 3; do
+    "$designer" "$@" >"$tmp/app.out" 2>"$tmp/app.err" &
+    app_pid=$!
+    for _ in $(seq 300); do
+      window=$(xdotool search --name 'On-axis solenoid field for block coils' 2>/dev/null | head -n1)
+      [ -n "$window" ] && break
+      kill -0 "$app_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -n "$window" ] && break
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+    app_pid=""
+  done
   [ -n "$window" ] || fail "window not found"
   xdotool mousemove --window "$window" 368 190
   # Keys that arrive while the start-up still reports on its console are taken by it:

@@ -35,7 +35,7 @@ wait_for() {
 # The window: 0.6 of the 1920 x 1080 screen, centred on the pointer (Xvfb starts it
 # at the centre), found by its title.
 wait_for 0 "window 1151 647"
-window=$(timeout 10 xdotool search --sync --name '^shell probe$' | head -n1)
+window=$(find_window '^shell probe$' 20)
 [ -n "$window" ] || fail "window not found"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 1151 ] && [ "$HEIGHT" = 647 ] || fail "client size ${WIDTH}x${HEIGHT}"

@@ -21,3 +21,16 @@ start_xvfb() {
   [ -s "$tmp/display" ] || { cat "$tmp/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -n1 "$tmp/display")"
 }
+
+# find_window NAME_REGEX SECONDS: prints the first window whose name matches, searching
+# again until one does; a window that vanishes in the middle of a search (a probe window
+# of the program under test) makes xdotool fail, so each search is simply repeated.
+find_window() {
+  local found=""
+  for _ in $(seq $(( $2 * 10 ))); do
+    found=$(xdotool search --name "$1" 2>/dev/null | head -n1)
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  echo "$found"
+}

@@ -7,6 +7,7 @@
 #include "field/onaxis_field.h"
 #include "particles/mass_table.h"
 #include "particles/particle_types.h"
+#include "particles/pion_track.h"
 #include "particles/tracking.h"
 
 namespace {
@@ -168,4 +169,42 @@ TEST(Tracking, NoFieldRecordMeansNoField) {
     F = field_at(NO_FIELD, p, 0);
     EXPECT_EQ(F.Bz, 0.0);
     EXPECT_EQ(F.Bx, 0.0);
+}
+
+double field_20_tesla(double) { return 20.0; }
+
+TEST(Tracking, MomentumIsKeptInAStrongField) {
+    // A slow pion (p_perp = 0.05 GeV/c) in 20 T: a magnetic field does no work, so |p|
+    // must stay as it was over the whole 30 ns flight at the designer's step (about six
+    // steps a turn), and at a fine step the pion circles at its Larmor radius
+    // R = p_perp / (|q| B) (textbook, 8.34 mm here).
+    FieldScope field(field_20_tesla, -100, 100);
+    build_mass_table();
+    const double m = particle_mass[SPECIES_PI_PLUS];
+    const double p_perp = 0.05e9 * ELEMENTARY_CHARGE / C;  // kg m/s
+    const double V_perp = p_perp / m;                       // gamma v, m/s
+    const double R = p_perp / (ELEMENTARY_CHARGE * 20.0);
+    EXPECT_NEAR(R, 8.339e-3, 1e-6);
+    struct Case { const char* what; double h; double flight; double radius_tol; };
+    const double g = inverse_gamma(V_perp, 0, 0);
+    const double period = 2 * M_PI * R / (V_perp * g);
+    const Case cases[] = {{"designer's step", pion_step_for_screen(1151, 1151 / 5.0), MAX_FLIGHT_TIME, -1},
+                          {"fine step", period / 400, 10 * period, 1e-7}};
+    for (const Case& c : cases) {
+        Particle p = pion(SPECIES_PI_PLUS, V_perp, 0, 0);
+        const double centre_y = -R;  // q v x B points to -y for v along +x and B along +z
+        double worst_p = 0, worst_r = 0;
+        int steps = int(c.flight / c.h);
+        for (int i = 1; i <= steps; i++) {
+            rk4_step(field.field, &p, i * c.h, c.h);
+            double v = std::sqrt(p.Vx * p.Vx + p.Vy * p.Vy + p.Vz * p.Vz);
+            worst_p = std::fmax(worst_p, std::fabs(v - V_perp) / V_perp);
+            worst_r = std::fmax(worst_r, std::fabs(std::hypot(p.x, p.y - centre_y) - R) / R);
+        }
+        EXPECT_LT(worst_p, 1e-12) << c.what;
+        EXPECT_LT(std::fabs(p.Vz), 1e-12 * V_perp) << c.what;  // no push along the field
+        if (c.radius_tol > 0) {
+            EXPECT_LT(worst_r, c.radius_tol) << c.what;
+        }
+    }
 }

@@ -1,0 +1,225 @@
+// The exact field on a regular r-z grid and the map files written from it.
+#include "cli/field_grid.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "cli/coiltool.h"
+#include "field/exact_field.h"
+
+namespace {
+
+// Splits text at ':' into exactly `count` reals.
+bool split_reals(const std::string& text, size_t count, double* out) {
+    size_t start = 0;
+    for (size_t k = 0; k < count; k++) {
+        size_t colon = text.find(':', start);
+        if ((colon == std::string::npos) != (k + 1 == count)) return false;
+        if (!parse_real(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start), &out[k]))
+            return false;
+        start = colon + 1;
+    }
+    return true;
+}
+
+// round(span/step) + 1 points when span/step is an integer to 1e-9 relative; else 0.
+long grid_count(double span, double step) {
+    double q = span / step;
+    if (!(q <= double(FIELD_GRID_MAX_POINTS) * 10)) return -1;  // far too many points
+    double n = std::round(q);
+    if (std::fabs(q - n) > 1e-9 * std::max(1.0, n)) return 0;
+    return long(n) + 1;
+}
+
+}  // namespace
+
+bool parse_z_grid(const std::string& text, GridSpec* spec, std::string* why) {
+    double v[3];
+    if (!split_reals(text, 3, v)) return *why = "--z needs Z0:Z1:DZ (three finite numbers, m): " + text, false;
+    if (!(v[2] > 0)) return *why = "--z step DZ must be above 0: " + text, false;
+    if (!(v[1] >= v[0])) return *why = "--z needs Z1 >= Z0: " + text, false;
+    long n = grid_count(v[1] - v[0], v[2]);
+    if (n < 0) return *why = "--z grid has too many points: " + text, false;
+    if (n == 0) return *why = "--z: (Z1 - Z0)/DZ must be a whole number: " + text, false;
+    spec->z0 = v[0], spec->z1 = v[1], spec->dz = v[2], spec->nz = n;
+    return true;
+}
+
+bool parse_r_grid(const std::string& text, GridSpec* spec, std::string* why) {
+    double v[2];
+    if (!split_reals(text, 2, v)) return *why = "--r needs R1:DR (two finite numbers, m): " + text, false;
+    if (!(v[1] > 0)) return *why = "--r step DR must be above 0: " + text, false;
+    if (!(v[0] >= 0)) return *why = "--r needs R1 >= 0: " + text, false;
+    long n = grid_count(v[0], v[1]);
+    if (n < 0) return *why = "--r grid has too many points: " + text, false;
+    if (n == 0) return *why = "--r: R1/DR must be a whole number: " + text, false;
+    spec->r1 = v[0], spec->dr = v[1], spec->nr = n;
+    return true;
+}
+
+int parse_grid_option(const std::vector<std::string>& args, size_t* i, GridSpec* spec, bool* have_z, bool* have_r) {
+    const std::string& a = args[*i];
+    if (a != "--z" && a != "--r") return 0;
+    if (*i + 1 >= args.size()) {
+        usage_error((a + " needs a value").c_str());
+        return -1;
+    }
+    std::string why;
+    bool ok = a == "--z" ? parse_z_grid(args[++*i], spec, &why) : parse_r_grid(args[++*i], spec, &why);
+    if (!ok) {
+        usage_error(why.c_str());
+        return -1;
+    }
+    (a == "--z" ? *have_z : *have_r) = true;
+    return 1;
+}
+
+bool check_grid_size(const GridSpec& spec, std::string* why) {
+    if (double(spec.nz) * double(spec.nr) > double(FIELD_GRID_MAX_POINTS)) {
+        *why = "the grid has " + std::to_string(spec.nz) + " x " + std::to_string(spec.nr) + " points, more than the limit of " +
+               std::to_string(FIELD_GRID_MAX_POINTS);
+        return false;
+    }
+    return true;
+}
+
+FieldGrid compute_field_grid(CoilSetView set, const GridSpec& spec) {
+    FieldGrid g;
+    g.spec = spec;
+    const size_t n = size_t(spec.nz) * size_t(spec.nr);
+    std::vector<double> z(n), r(n);
+    for (long j = 0; j < spec.nz; j++)
+        for (long i = 0; i < spec.nr; i++) {
+            z[size_t(j) * size_t(spec.nr) + size_t(i)] = spec.z0 + double(j) * spec.dz;
+            r[size_t(j) * size_t(spec.nr) + size_t(i)] = double(i) * spec.dr;
+        }
+    g.bz.resize(n);
+    g.br.resize(n);
+    exact_field_batch(set, z.data(), r.data(), int64_t(n), g.bz.data(), g.br.data(), nullptr);
+    return g;
+}
+
+void interpolate_bilinear(const FieldGrid& g, double z, double r, double* bz, double* br) {
+    const GridSpec& s = g.spec;
+    double u = s.nz > 1 ? std::clamp((z - s.z0) / s.dz, 0.0, double(s.nz - 1)) : 0.0;
+    double v = s.nr > 1 ? std::clamp(r / s.dr, 0.0, double(s.nr - 1)) : 0.0;
+    long j = std::min(long(u), std::max(s.nz - 2, 0L)), i = std::min(long(v), std::max(s.nr - 2, 0L));
+    double fu = u - double(j), fv = v - double(i);
+    long j1 = std::min(j + 1, s.nz - 1), i1 = std::min(i + 1, s.nr - 1);
+    auto at = [&](const std::vector<double>& a, long jj, long ii) { return a[size_t(jj) * size_t(s.nr) + size_t(ii)]; };
+    auto mix = [&](const std::vector<double>& a) {
+        return (1 - fu) * ((1 - fv) * at(a, j, i) + fv * at(a, j, i1)) + fu * ((1 - fv) * at(a, j1, i) + fv * at(a, j1, i1));
+    };
+    *bz = mix(g.bz);
+    *br = mix(g.br);
+}
+
+double bilinear_error(CoilSetView set, const FieldGrid& g, double* peak, long* samples) {
+    const GridSpec& s = g.spec;
+    double p = 0;
+    for (size_t k = 0; k < g.bz.size(); k++) p = std::max(p, std::hypot(g.bz[k], g.br[k]));
+    *peak = p;
+    const long cz = std::max(s.nz - 1, 1L), cr = std::max(s.nr - 1, 1L);
+    const double cells = double(cz) * double(cr);
+    const long stride = cells > 4e6 ? long(std::ceil(std::sqrt(cells / 4e6))) : 1;
+    std::vector<double> z, r;
+    for (long j = 0; j < cz; j += stride)
+        for (long i = 0; i < cr; i += stride) {
+            // The centre and the midpoints of the lower z and r edges: for a field
+            // quadratic over the cell the largest bilinear error lies at one of them.
+            const double fz[3] = {0.5, 0.5, 0.0}, fr[3] = {0.5, 0.0, 0.5};
+            for (int q = 0; q < 3; q++) {
+                z.push_back(s.nz > 1 ? s.z0 + (double(j) + fz[q]) * s.dz : s.z0);
+                r.push_back(s.nr > 1 ? (double(i) + fr[q]) * s.dr : 0.0);
+            }
+        }
+    std::vector<double> bz(z.size()), br(z.size());
+    exact_field_batch(set, z.data(), r.data(), int64_t(z.size()), bz.data(), br.data(), nullptr);
+    double worst = 0;
+    for (size_t k = 0; k < z.size(); k++) {
+        double iz, ir;
+        interpolate_bilinear(g, z[k], r[k], &iz, &ir);
+        double e = std::hypot(iz - bz[k], ir - br[k]);
+        if (!(e <= worst)) worst = e;  // a NaN stays
+    }
+    *samples = long(z.size());
+    return worst;
+}
+
+bool write_grid_tsv(FILE* out, const FieldGrid& g) {
+    const GridSpec& s = g.spec;
+    if (std::fprintf(out, "z (m)\tr (m)\tBz (T)\tBr (T)\n") < 0) return false;
+    for (long j = 0; j < s.nz; j++)
+        for (long i = 0; i < s.nr; i++) {
+            size_t k = size_t(j) * size_t(s.nr) + size_t(i);
+            if (std::fprintf(out, "%.12g\t%.12g\t%.12g\t%.12g\n", s.z0 + double(j) * s.dz, double(i) * s.dr, g.bz[k],
+                             g.br[k]) < 0)
+                return false;
+        }
+    return true;
+}
+
+bool write_grid_g4beamline(FILE* out, const FieldGrid& g, const std::vector<std::string>& comments) {
+    const GridSpec& s = g.spec;
+    for (const std::string& c : comments)
+        if (std::fprintf(out, "#%s\n", c.c_str()) < 0) return false;
+    if (std::fprintf(out, "cylinder Z0=%.12g nR=%ld nZ=%ld dR=%.12g dZ=%.12g\ndata\n", s.z0 * 1e3, s.nr, s.nz,
+                     s.dr * 1e3, s.dz * 1e3) < 0)
+        return false;
+    for (long i = 0; i < s.nr; i++)
+        for (long j = 0; j < s.nz; j++) {
+            size_t k = size_t(j) * size_t(s.nr) + size_t(i);
+            if (std::fprintf(out, "%.12g %.12g %.10g %.10g\n", double(i) * s.dr * 1e3, (s.z0 + double(j) * s.dz) * 1e3,
+                             g.br[k], g.bz[k]) < 0)
+                return false;
+        }
+    return true;
+}
+
+bool write_output_file(const std::string& path, const std::function<bool(FILE*)>& write) {
+    if (path.empty() || path == "-") {
+        bool ok = write(stdout) && std::fflush(stdout) == 0;
+        if (!ok) std::fprintf(stderr, "coiltool: cannot write standard output: %s\n", std::strerror(errno));
+        return ok;
+    }
+    auto fail = [&](const char* what, int err) {
+        std::fprintf(stderr, "coiltool: cannot write %s: %s: %s\n", path.c_str(), what, std::strerror(err));
+        return false;
+    };
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return fail("it is a directory", EISDIR);
+    // A device or a pipe (/dev/null, a FIFO) is written directly: it cannot be replaced.
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        FILE* file = std::fopen(path.c_str(), "w");
+        if (!file) return fail("cannot open", errno);
+        bool ok = write(file) && std::fflush(file) == 0;
+        int err = errno;
+        if (std::fclose(file) != 0 && ok) ok = false, err = errno;
+        return ok ? true : fail("writing failed", err ? err : EIO);
+    }
+    const std::string temp = path + ".saving";
+    FILE* file = std::fopen(temp.c_str(), "w");
+    if (!file) return fail("cannot create the file", errno);
+    if (stat(path.c_str(), &info) == 0) fchmod(fileno(file), info.st_mode & 07777);
+    bool ok = write(file) && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    int err = errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        std::remove(temp.c_str());
+        return fail("writing failed", err ? err : EIO);
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        err = errno;
+        std::remove(temp.c_str());
+        return fail("cannot replace the file", err);
+    }
+    return true;
+}

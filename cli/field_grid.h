@@ -1,0 +1,59 @@
+// The exact field of a coil set on a regular r-z grid, its bilinear-interpolation
+// error, and the map formats coiltool writes (TSV and G4beamline's cylinder map).
+#pragma once
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/block_coil.h"
+
+// The largest number of grid points a map may have (about 640 MB of values).
+constexpr long FIELD_GRID_MAX_POINTS = 20000000;
+
+// A regular grid: z_j = z0 + j dz (j = 0 .. nz-1), r_i = i dr (i = 0 .. nr-1), m.
+struct GridSpec {
+    double z0 = 0, z1 = 0, dz = 0;
+    double r1 = 0, dr = 0;
+    long nz = 0, nr = 0;
+};
+
+// Parses "Z0:Z1:DZ" (m) into spec; false with a message in *why on a non-number, a step
+// <= 0, Z1 < Z0, or (Z1-Z0)/DZ more than 1e-9 (relative to the count) from an integer.
+bool parse_z_grid(const std::string& text, GridSpec* spec, std::string* why);
+// Parses "R1:DR" (m) the same way: R1 >= 0, DR > 0, R1/DR an integer to 1e-9.
+bool parse_r_grid(const std::string& text, GridSpec* spec, std::string* why);
+// Consumes --z or --r with its value at args[*i] (advancing *i); 1 when consumed, 0
+// when args[*i] is neither, -1 on a bad value (message printed, usage status).
+int parse_grid_option(const std::vector<std::string>& args, size_t* i, GridSpec* spec, bool* have_z, bool* have_r);
+// False with a message when the grid has more than FIELD_GRID_MAX_POINTS points.
+bool check_grid_size(const GridSpec& spec, std::string* why);
+
+// Bz, Br (T) on the grid, index k = j * nr + i (z-major: all r of z_0 first).
+struct FieldGrid {
+    GridSpec spec;
+    std::vector<double> bz, br;
+};
+// The exact field of the set (repeat cell included) at every grid point, on all cores.
+FieldGrid compute_field_grid(CoilSetView set, const GridSpec& spec);
+
+// Bilinear interpolation of the grid at (z, r) (m) inside the grid; clamps outside.
+void interpolate_bilinear(const FieldGrid& grid, double z, double r, double* bz, double* br);
+
+// The largest |B_interpolated - B_exact| (T, the length of the (Bz, Br) difference) over
+// the centre and the lower z- and r-edge midpoints of the grid's cells, every cell when
+// there are at most 4 million, else every s-th cell along each axis with s chosen to
+// keep about 4 million. *peak: the largest |B| on the grid (T); *samples: points checked.
+double bilinear_error(CoilSetView set, const FieldGrid& grid, double* peak, long* samples);
+
+// Writes the grid as TSV: a header line, then "z r Bz Br" (m, T) per point, z-major.
+bool write_grid_tsv(FILE* out, const FieldGrid& grid);
+// Writes the grid as G4beamline's cylinder field map: "cylinder Z0= nR= nZ= dR= dZ=" (mm),
+// "data", then "R Z Br Bz" (mm, T) with all z of R = 0 first. `comment` lines (without
+// the leading '#') go before "cylinder".
+bool write_grid_g4beamline(FILE* out, const FieldGrid& grid, const std::vector<std::string>& comments);
+
+// Writes through `write` to `path` safely: to PATH.saving beside it, flushed and synced,
+// then renamed over PATH; on any failure nothing is left and an old PATH is untouched.
+// "-" or empty: standard output; a device or FIFO is written directly, never replaced. Prints "coiltool: cannot write PATH: reason" on failure.
+bool write_output_file(const std::string& path, const std::function<bool(FILE*)>& write);
