@@ -8,6 +8,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include "field/coil_forces.h"
 #include "field/optimiser.h"
 #include "model/coil_stats.h"
 #include "model/goal_curve.h"
@@ -15,6 +16,7 @@
 #include "python/bindings.h"
 #include "python/coil_set.h"
 #include "python/errors.h"
+#include "util/parallel.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -24,7 +26,8 @@ namespace {
 // The most optimiser steps one call makes (coiltool's bound).
 constexpr int64_t MAX_OPTIMISE_STEPS = 1000000;
 
-py::dict stats(const CoilSet& set) {
+py::dict stats(const CoilSet& coils, bool exact) {
+    const CoilSet set = coils;
     const py::ssize_t n = py::ssize_t(set.coils.size());
     py::array_t<double> j(n), volume(n), power(n), b_infty(n), hoop(n);
     for (py::ssize_t i = 0; i < n; i++) {
@@ -42,7 +45,34 @@ py::dict stats(const CoilSet& set) {
     out["power"] = power;
     out["b_infty"] = b_infty;
     out["hoop_stress"] = hoop;
+    if (!exact) return out;
+    // The figures of the exact field, one coil per piece of work on all cores.
+    py::array_t<double> peak_b(n), peak_z(n), peak_r(n), force(n);
+    double *pb = peak_b.mutable_data(), *pz = peak_z.mutable_data(), *pr = peak_r.mutable_data(),
+           *f = force.mutable_data();
+    {
+        py::gil_scoped_release unlocked;
+        parallel_for(n, 1, [&](int64_t begin, int64_t end) {
+            for (int64_t i = begin; i < end; i++) {
+                const ConductorPeak peak = conductor_peak_field(set.view(), i);
+                pb[i] = peak.b;
+                pz[i] = peak.z;
+                pr[i] = peak.r;
+                f[i] = coil_axial_force(set.view(), i);
+            }
+        });
+    }
+    out["peak_B"] = peak_b;
+    out["peak_z"] = peak_z;
+    out["peak_r"] = peak_r;
+    out["axial_force"] = force;
     return out;
+}
+
+double energy(const CoilSet& coils) {
+    const CoilSet set = coils;
+    py::gil_scoped_release unlocked;
+    return stored_energy(set.view());
 }
 
 // A goal curve built from arrays, released with the record.
@@ -132,17 +162,27 @@ std::pair<py::array_t<double>, py::array_t<double>> load_goal(py::handle path_ob
 }  // namespace
 
 void bind_design_tools(py::module_& m) {
-    m.def("stats", &stats, "coils"_a,
-          R"DOC(stats(coils) -> dict of arrays
+    m.def("stats", &stats, "coils"_a, py::kw_only(), "exact"_a = true,
+          R"DOC(stats(coils, *, exact=True) -> dict of arrays
 
-Engineering figures of every coil of one cell, as the designer's statistics panel
-shows them, as a dict of float64 arrays of shape (n,):
+Figures of every coil of one cell, as coiltool stats prints them, as a dict of float64
+arrays of shape (n,). The statistics panel's:
   J            current density, A/m^2
   volume       conductor volume, m^3
   power        resistive power in copper at J, W
   b_infty      field of the infinitely long solenoid of the winding, T
   hoop_stress  magnetic pressure at b_infty times mean radius / thickness, Pa
-(coiltool stats prints the same in A/mm^2 and MPa).)DOC");
+and, unless exact=False, those of the exact field of the whole set (repeat cell
+included; about 0.2 s a coil, the coils spread over the cores):
+  peak_B       peak |B| on the winding's cross-section, T
+  peak_z, peak_r  where it is, m
+  axial_force  net axial force on the coil from the rest of the set, N (+ toward +z)
+(coiltool stats prints J in A/mm^2 and the hoop stress in MPa.))DOC");
+    m.def("stored_energy", &energy, "coils"_a,
+          R"DOC(stored_energy(coils) -> float
+
+The stored magnetic energy of the whole set, repeat cell included, in J: 1/2 of the
+integral of J A_phi over all windings (coiltool stats' last line).)DOC");
     m.def("load_goal", &load_goal, "path"_a,
           R"DOC(load_goal(path) -> (z, B)
 

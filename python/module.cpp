@@ -41,7 +41,8 @@ Designs:    CoilSet(R_in, R_out, Z_left, Z_right, J, marks=, repeat=, period=),
 Fields:     field_on_axis(coils, z) -> Bz; field(coils, z, r) -> (Bz, Br) exact;
             paraxial_field(coils, z, r) -> (Bz, Br) as the designer draws it;
             map(coils, z, r) -> (Bz, Br) on the grid, shape (len(z), len(r))
-Figures:    stats(coils) -> dict of per-coil arrays
+Figures:    stats(coils) -> dict of per-coil arrays (peak |B|, axial force, ...);
+            stored_energy(coils) -> J
 Optimiser:  load_goal(path) -> (z, B); residual(coils, z, B) -> T^2;
             optimise(coils, z, B, steps=) -> new CoilSet
 Particles:  transmission(coils, particle_path, z0=, z1=, substeps=) -> dict

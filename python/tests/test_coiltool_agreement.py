@@ -59,13 +59,22 @@ def test_off_axis_fields_equal_coiltool_offaxis(design_file, exact):
     assert printed(z, r, bz, br) == out.splitlines()
 
 
-def test_stats_equal_coiltool_stats():
-    status, out, err = run_coiltool("stats", COILS_FILE)
+def test_stats_equal_coiltool_stats(design_file):
+    status, out, err = run_coiltool("stats", design_file)
     assert status == 0, err
-    s = coiltool.stats(coiltool.CoilSet.load(COILS_FILE))
+    coils = coiltool.CoilSet.load(design_file)
+    s = coiltool.stats(coils)
     # coiltool prints A/mm^2 and MPa; the module gives A/m^2 and Pa.
-    expected = printed(range(len(s["J"])), s["J"] / 1e6, s["volume"], s["power"], s["b_infty"], s["hoop_stress"] / 1e6)
-    assert expected == out.splitlines()[1:]
+    expected = printed(range(len(s["J"])), s["J"] / 1e6, s["volume"], s["power"], s["b_infty"], s["hoop_stress"] / 1e6,
+                       s["peak_B"], s["peak_z"], s["peak_r"], s["axial_force"])
+    lines = out.splitlines()
+    assert expected == lines[1:-1]
+    assert lines[-1] == f"# stored energy (J)\t{coiltool.stored_energy(coils):.10g}"
+    # Without the exact figures: the panel's five, the same values.
+    quick = coiltool.stats(coils, exact=False)
+    assert sorted(quick) == sorted(["J", "volume", "power", "b_infty", "hoop_stress"])
+    for name in quick:
+        np.testing.assert_array_equal(quick[name], s[name])
 
 
 def test_optimise_equals_coiltool_optimise(tmp_path):

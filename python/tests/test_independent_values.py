@@ -186,7 +186,7 @@ def test_stats_are_the_textbook_formulas(example_coils):
     B_infty = mu0 J (R_out - R_in), hoop stress B_infty^2 / (2 mu0) times the mean radius
     over the thickness."""
     c = example_coils
-    s = coiltool.stats(c)
+    s = coiltool.stats(c, exact=False)
     volume = np.pi * (c.R_out ** 2 - c.R_in ** 2) * (c.Z_right - c.Z_left)
     b_infty = MU0 * c.J * (c.R_out - c.R_in)
     np.testing.assert_allclose(s["J"], c.J, rtol=0)
@@ -195,6 +195,21 @@ def test_stats_are_the_textbook_formulas(example_coils):
     np.testing.assert_allclose(s["b_infty"], b_infty, rtol=1e-12)
     np.testing.assert_allclose(s["hoop_stress"],
                                b_infty ** 2 / (2 * MU0) * (c.R_in + c.R_out) / 2 / (c.R_out - c.R_in), rtol=1e-12)
+
+
+def test_axial_forces_obey_newtons_third_law_and_virtual_work():
+    """Two coils: the force on one is minus the force on the other (Newton's third law),
+    and equals the derivative of the stored energy with respect to its position at
+    constant current densities (virtual work), here by a central difference of 1e-4 m
+    (truncation about 1e-8 of the force)."""
+    def pair(shift):
+        return coiltool.CoilSet([0.15, 0.2], [0.4, 0.35], [0.0, 0.6 + shift], [0.5, 0.9 + shift], [3e7, 2e7])
+    force = coiltool.stats(pair(0.0))["axial_force"]
+    assert force[1] < 0  # like currents attract: coil 1, above coil 0, is pulled toward -z
+    h = 1e-4
+    virtual_work = (coiltool.stored_energy(pair(h)) - coiltool.stored_energy(pair(-h))) / (2 * h)
+    assert force[0] == pytest.approx(-force[1], rel=1e-9)
+    assert force[1] == pytest.approx(virtual_work, rel=1e-6)
 
 
 def test_residual_is_the_sum_of_squares_over_250_midpoints(example_coils):
