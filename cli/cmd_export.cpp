@@ -9,7 +9,7 @@
 #include "cli/field_grid.h"
 #include "field/onaxis_field.h"
 
-int write_field_map(const ToolCoils& set, const std::string& source, const GridSpec& spec, const std::string& format,
+int write_field_map(const ToolCoils& set, const std::string& source, const GridLayout& layout, const std::string& format,
                     const std::string& out);
 
 namespace {
@@ -56,11 +56,11 @@ bool write_coil_deck(FILE* f, const ToolCoils& set, const std::string& source) {
 
 int cmd_export(const std::vector<std::string>& args) {
     if (args.empty() || args[0] != "g4beamline") return usage_error("export needs a target: export g4beamline COILS");
-    GridSpec spec;
+    GridLayout layout;
     bool have_z = false, have_r = false;
     std::string path, out, map;
     for (size_t i = 1; i < args.size(); i++) {
-        int g = parse_grid_option(args, &i, &spec, &have_z, &have_r);
+        int g = parse_grid_option(args, &i, &layout, &have_z, &have_r);
         if (g < 0) return EXIT_USAGE;
         if (g > 0) continue;
         if (args[i] == "--map" || args[i] == "-o") {
@@ -81,12 +81,12 @@ int cmd_export(const std::vector<std::string>& args) {
         if (map.find_first_of(" \t\n\"") != std::string::npos)
             return usage_error("--map file name must not contain blanks or quotes");
         std::string why;
-        if (!check_grid_size(spec, &why)) return usage_error(why.c_str());
+        if (!check_grid_size(layout, &why)) return usage_error(why.c_str());
     }
     ToolCoils set;
     if (!load_coils_for_tool(path, &set)) return EXIT_USAGE;
     if (!map.empty()) {
-        int status = write_field_map(set, path, spec, "g4beamline", map);
+        int status = write_field_map(set, path, layout, "g4beamline", map);
         if (status != 0) return status;
     }
     bool ok = write_output_file(out, [&](FILE* f) {

@@ -10,9 +10,9 @@
 // Computes the grid, writes it in `format` ("tsv" or "g4beamline") to `out` ("-" or
 // empty: standard output) and reports the bilinear error on stderr. Returns the exit
 // status: 0, or 1 when the file cannot be written.
-int write_field_map(const ToolCoils& set, const std::string& source, const GridSpec& spec, const std::string& format,
+int write_field_map(const ToolCoils& set, const std::string& source, const GridLayout& layout, const std::string& format,
                     const std::string& out) {
-    FieldGrid grid = compute_field_grid(set.view(), spec);
+    FieldGrid grid = compute_field_grid(set.view(), layout);
     bool ok = write_output_file(out, [&](FILE* f) {
         if (format == "tsv") return write_grid_tsv(f, grid);
         std::vector<std::string> comments = {
@@ -30,11 +30,11 @@ int write_field_map(const ToolCoils& set, const std::string& source, const GridS
 }
 
 int cmd_map(const std::vector<std::string>& args) {
-    GridSpec spec;
+    GridLayout layout;
     bool have_z = false, have_r = false;
     std::string path, out, format = "tsv";
     for (size_t i = 0; i < args.size(); i++) {
-        int g = parse_grid_option(args, &i, &spec, &have_z, &have_r);
+        int g = parse_grid_option(args, &i, &layout, &have_z, &have_r);
         if (g < 0) return EXIT_USAGE;
         if (g > 0) continue;
         if (args[i] == "--format" || args[i] == "-o") {
@@ -51,8 +51,8 @@ int cmd_map(const std::vector<std::string>& args) {
     if (!have_z || !have_r) return usage_error("map needs --z Z0:Z1:DZ and --r R1:DR");
     if (format != "tsv" && format != "g4beamline") return usage_error(("unknown --format (tsv or g4beamline): " + format).c_str());
     std::string why;
-    if (!check_grid_size(spec, &why)) return usage_error(why.c_str());
+    if (!check_grid_size(layout, &why)) return usage_error(why.c_str());
     ToolCoils set;
     if (!load_coils_for_tool(path, &set)) return EXIT_USAGE;
-    return write_field_map(set, path, spec, format, out);
+    return write_field_map(set, path, layout, format, out);
 }

@@ -38,7 +38,7 @@ long grid_count(double span, double step) {
 
 }  // namespace
 
-bool parse_z_grid(const std::string& text, GridSpec* spec, std::string* why) {
+bool parse_z_grid(const std::string& text, GridLayout* layout, std::string* why) {
     double v[3];
     if (!split_reals(text, 3, v)) return *why = "--z needs Z0:Z1:DZ (three finite numbers, m): " + text, false;
     if (!(v[2] > 0)) return *why = "--z step DZ must be above 0: " + text, false;
@@ -46,11 +46,11 @@ bool parse_z_grid(const std::string& text, GridSpec* spec, std::string* why) {
     long n = grid_count(v[1] - v[0], v[2]);
     if (n < 0) return *why = "--z grid has too many points: " + text, false;
     if (n == 0) return *why = "--z: (Z1 - Z0)/DZ must be a whole number: " + text, false;
-    spec->z0 = v[0], spec->z1 = v[1], spec->dz = v[2], spec->nz = n;
+    layout->z0 = v[0], layout->z1 = v[1], layout->dz = v[2], layout->nz = n;
     return true;
 }
 
-bool parse_r_grid(const std::string& text, GridSpec* spec, std::string* why) {
+bool parse_r_grid(const std::string& text, GridLayout* layout, std::string* why) {
     double v[2];
     if (!split_reals(text, 2, v)) return *why = "--r needs R1:DR (two finite numbers, m): " + text, false;
     if (!(v[1] > 0)) return *why = "--r step DR must be above 0: " + text, false;
@@ -58,11 +58,11 @@ bool parse_r_grid(const std::string& text, GridSpec* spec, std::string* why) {
     long n = grid_count(v[0], v[1]);
     if (n < 0) return *why = "--r grid has too many points: " + text, false;
     if (n == 0) return *why = "--r: R1/DR must be a whole number: " + text, false;
-    spec->r1 = v[0], spec->dr = v[1], spec->nr = n;
+    layout->r1 = v[0], layout->dr = v[1], layout->nr = n;
     return true;
 }
 
-int parse_grid_option(const std::vector<std::string>& args, size_t* i, GridSpec* spec, bool* have_z, bool* have_r) {
+int parse_grid_option(const std::vector<std::string>& args, size_t* i, GridLayout* layout, bool* have_z, bool* have_r) {
     const std::string& a = args[*i];
     if (a != "--z" && a != "--r") return 0;
     if (*i + 1 >= args.size()) {
@@ -70,7 +70,7 @@ int parse_grid_option(const std::vector<std::string>& args, size_t* i, GridSpec*
         return -1;
     }
     std::string why;
-    bool ok = a == "--z" ? parse_z_grid(args[++*i], spec, &why) : parse_r_grid(args[++*i], spec, &why);
+    bool ok = a == "--z" ? parse_z_grid(args[++*i], layout, &why) : parse_r_grid(args[++*i], layout, &why);
     if (!ok) {
         usage_error(why.c_str());
         return -1;
@@ -79,24 +79,24 @@ int parse_grid_option(const std::vector<std::string>& args, size_t* i, GridSpec*
     return 1;
 }
 
-bool check_grid_size(const GridSpec& spec, std::string* why) {
-    if (double(spec.nz) * double(spec.nr) > double(FIELD_GRID_MAX_POINTS)) {
-        *why = "the grid has " + std::to_string(spec.nz) + " x " + std::to_string(spec.nr) + " points, more than the limit of " +
+bool check_grid_size(const GridLayout& layout, std::string* why) {
+    if (double(layout.nz) * double(layout.nr) > double(FIELD_GRID_MAX_POINTS)) {
+        *why = "the grid has " + std::to_string(layout.nz) + " x " + std::to_string(layout.nr) + " points, more than the limit of " +
                std::to_string(FIELD_GRID_MAX_POINTS);
         return false;
     }
     return true;
 }
 
-FieldGrid compute_field_grid(CoilSetView set, const GridSpec& spec) {
+FieldGrid compute_field_grid(CoilSetView set, const GridLayout& layout) {
     FieldGrid g;
-    g.spec = spec;
-    const size_t n = size_t(spec.nz) * size_t(spec.nr);
+    g.layout = layout;
+    const size_t n = size_t(layout.nz) * size_t(layout.nr);
     std::vector<double> z(n), r(n);
-    for (long j = 0; j < spec.nz; j++)
-        for (long i = 0; i < spec.nr; i++) {
-            z[size_t(j) * size_t(spec.nr) + size_t(i)] = spec.z0 + double(j) * spec.dz;
-            r[size_t(j) * size_t(spec.nr) + size_t(i)] = double(i) * spec.dr;
+    for (long j = 0; j < layout.nz; j++)
+        for (long i = 0; i < layout.nr; i++) {
+            z[size_t(j) * size_t(layout.nr) + size_t(i)] = layout.z0 + double(j) * layout.dz;
+            r[size_t(j) * size_t(layout.nr) + size_t(i)] = double(i) * layout.dr;
         }
     g.bz.resize(n);
     g.br.resize(n);
@@ -105,7 +105,7 @@ FieldGrid compute_field_grid(CoilSetView set, const GridSpec& spec) {
 }
 
 void interpolate_bilinear(const FieldGrid& g, double z, double r, double* bz, double* br) {
-    const GridSpec& s = g.spec;
+    const GridLayout& s = g.layout;
     double u = s.nz > 1 ? std::clamp((z - s.z0) / s.dz, 0.0, double(s.nz - 1)) : 0.0;
     double v = s.nr > 1 ? std::clamp(r / s.dr, 0.0, double(s.nr - 1)) : 0.0;
     long j = std::min(long(u), std::max(s.nz - 2, 0L)), i = std::min(long(v), std::max(s.nr - 2, 0L));
@@ -120,7 +120,7 @@ void interpolate_bilinear(const FieldGrid& g, double z, double r, double* bz, do
 }
 
 double bilinear_error(CoilSetView set, const FieldGrid& g, double* peak, long* samples) {
-    const GridSpec& s = g.spec;
+    const GridLayout& s = g.layout;
     double p = 0;
     for (size_t k = 0; k < g.bz.size(); k++) p = std::max(p, std::hypot(g.bz[k], g.br[k]));
     *peak = p;
@@ -152,7 +152,7 @@ double bilinear_error(CoilSetView set, const FieldGrid& g, double* peak, long* s
 }
 
 bool write_grid_tsv(FILE* out, const FieldGrid& g) {
-    const GridSpec& s = g.spec;
+    const GridLayout& s = g.layout;
     if (std::fprintf(out, "z (m)\tr (m)\tBz (T)\tBr (T)\n") < 0) return false;
     for (long j = 0; j < s.nz; j++)
         for (long i = 0; i < s.nr; i++) {
@@ -165,7 +165,7 @@ bool write_grid_tsv(FILE* out, const FieldGrid& g) {
 }
 
 bool write_grid_g4beamline(FILE* out, const FieldGrid& g, const std::vector<std::string>& comments) {
-    const GridSpec& s = g.spec;
+    const GridLayout& s = g.layout;
     for (const std::string& c : comments)
         if (std::fprintf(out, "#%s\n", c.c_str()) < 0) return false;
     if (std::fprintf(out, "cylinder Z0=%.12g nR=%ld nZ=%ld dR=%.12g dZ=%.12g\ndata\n", s.z0 * 1e3, s.nr, s.nz,

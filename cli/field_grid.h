@@ -12,30 +12,30 @@
 constexpr long FIELD_GRID_MAX_POINTS = 20000000;
 
 // A regular grid: z_j = z0 + j dz (j = 0 .. nz-1), r_i = i dr (i = 0 .. nr-1), m.
-struct GridSpec {
+struct GridLayout {
     double z0 = 0, z1 = 0, dz = 0;
     double r1 = 0, dr = 0;
     long nz = 0, nr = 0;
 };
 
-// Parses "Z0:Z1:DZ" (m) into spec; false with a message in *why on a non-number, a step
+// Parses "Z0:Z1:DZ" (m) into layout; false with a message in *why on a non-number, a step
 // <= 0, Z1 < Z0, or (Z1-Z0)/DZ more than 1e-9 (relative to the count) from an integer.
-bool parse_z_grid(const std::string& text, GridSpec* spec, std::string* why);
+bool parse_z_grid(const std::string& text, GridLayout* layout, std::string* why);
 // Parses "R1:DR" (m) the same way: R1 >= 0, DR > 0, R1/DR an integer to 1e-9.
-bool parse_r_grid(const std::string& text, GridSpec* spec, std::string* why);
+bool parse_r_grid(const std::string& text, GridLayout* layout, std::string* why);
 // Consumes --z or --r with its value at args[*i] (advancing *i); 1 when consumed, 0
 // when args[*i] is neither, -1 on a bad value (message printed, usage status).
-int parse_grid_option(const std::vector<std::string>& args, size_t* i, GridSpec* spec, bool* have_z, bool* have_r);
+int parse_grid_option(const std::vector<std::string>& args, size_t* i, GridLayout* layout, bool* have_z, bool* have_r);
 // False with a message when the grid has more than FIELD_GRID_MAX_POINTS points.
-bool check_grid_size(const GridSpec& spec, std::string* why);
+bool check_grid_size(const GridLayout& layout, std::string* why);
 
 // Bz, Br (T) on the grid, index k = j * nr + i (z-major: all r of z_0 first).
 struct FieldGrid {
-    GridSpec spec;
+    GridLayout layout;
     std::vector<double> bz, br;
 };
 // The exact field of the set (repeat cell included) at every grid point, on all cores.
-FieldGrid compute_field_grid(CoilSetView set, const GridSpec& spec);
+FieldGrid compute_field_grid(CoilSetView set, const GridLayout& layout);
 
 // Bilinear interpolation of the grid at (z, r) (m) inside the grid; clamps outside.
 void interpolate_bilinear(const FieldGrid& grid, double z, double r, double* bz, double* br);
