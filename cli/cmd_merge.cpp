@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/coiltool.h"
-#include "cli/transmission_tally.h"
+#include "particles/transmission_tally.h"
 #include "util/input_file.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/coiltool.h"
-#include "cli/exact_tracking_field.h"
-#include "cli/transmission_tally.h"
+#include "particles/exact_tracking_field.h"
+#include "particles/transmission_tally.h"
 #include "field/chebapprox.h"
 #include "field/off_axis_field.h"
 #include "field/onaxis_field.h"

@@ -1,7 +1,6 @@
 // Pion transmission of a particle file through a CoilSet's field, for Python: the same
-// loading, field, step, tracking and exact tally as coiltool transmission (its tally and
-// its exact tracking field are compiled into the module from cli/), with the figure,
-// its error and the counts returned as a dict.
+// loading, field, step, tracking and exact tally as coiltool transmission, with the
+// figure, its error and the counts returned as a dict.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -10,8 +9,8 @@
 
 #include <pybind11/pybind11.h>
 
-#include "cli/exact_tracking_field.h"
-#include "cli/transmission_tally.h"
+#include "particles/exact_tracking_field.h"
+#include "particles/transmission_tally.h"
 #include "field/chebapprox.h"
 #include "field/off_axis_field.h"
 #include "field/onaxis_field.h"

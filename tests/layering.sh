@@ -28,6 +28,6 @@ check particles particles field model util
 check shell shell util
 check text text shell util
 check cli cli particles field model util
-check python python cli particles field model util
+check python python particles field model util
 [ "$status" = 0 ] && echo "layering: every folder uses only the folders below it"
 exit "$status"

@@ -1,4 +1,4 @@
-#include "cli/exact_tracking_field.h"
+#include "particles/exact_tracking_field.h"
 
 #include <cmath>
 

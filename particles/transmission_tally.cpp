@@ -1,4 +1,4 @@
-#include "cli/transmission_tally.h"
+#include "particles/transmission_tally.h"
 
 #include <cerrno>
 #include <cmath>
