@@ -1,5 +1,5 @@
 // links: designer shell_offscreen
-// The designer's frame with everything on, on the offscreen platform: 40 (or 200) coils
+// The designer's frame with everything on, on the offscreen platform: 40, 200 or 400 coils
 // with every attribute marked, the repeat cell of 5, the goal and error curves, the field
 // plot, the pions counting, and Space held (one optimiser step per frame). Besides the whole frame, the
 // pieces of its computation are timed alone on the same design, to show where the
@@ -20,6 +20,7 @@
 #include "field/off_axis_field.h"
 #include "field/onaxis_field.h"
 #include "field/optimiser.h"
+#include "particles/particle_file.h"
 #include "shell/input.h"
 #include "shell/offscreen.h"
 #include "shell/window.h"
@@ -78,7 +79,8 @@ ScriptedInput space_held() {
     return in;
 }
 
-// Arg: coils along z (x 4 layers x 5 cells).
+// Arg: coils along z (x 4 layers x 5 cells; 100 along is the designer's bound of 2000
+// coils in the repeated structure).
 void BM_WholeFrame(benchmark::State& state) {
     set_up_design(int(state.range(0)));
     for (auto _ : state) {
@@ -88,14 +90,14 @@ void BM_WholeFrame(benchmark::State& state) {
     }
     state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_WholeFrame)->ArgName("along")->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_WholeFrame)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The optimiser step of the frame (base set, images summed).
 void BM_PieceOptimiserStep(benchmark::State& state) {
     set_up_design(int(state.range(0)));
     for (auto _ : state) optimise_step(coils(), {repeats, z_repeat}, goal_curve, view_z_lo(), view_z_hi(), 1.0);
 }
-BENCHMARK(BM_PieceOptimiserStep)->ArgName("along")->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PieceOptimiserStep)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The graph's field and error curves: one evaluation of the expanded set per sample,
 // shared by both curves.
@@ -110,7 +112,7 @@ void BM_PieceGraphFieldSamples(benchmark::State& state) {
     }
     restore_repeat_cell();
 }
-BENCHMARK(BM_PieceGraphFieldSamples)->ArgName("along")->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PieceGraphFieldSamples)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The frame's field approximation of the expanded set over the visible range.
 void BM_PieceFieldApproximation(benchmark::State& state) {
@@ -122,7 +124,7 @@ void BM_PieceFieldApproximation(benchmark::State& state) {
     }
     restore_repeat_cell();
 }
-BENCHMARK(BM_PieceFieldApproximation)->ArgName("along")->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PieceFieldApproximation)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The field plot's off-axis evaluations, without drawing.
 void BM_PieceFieldPlotEvaluations(benchmark::State& state) {
@@ -143,7 +145,23 @@ void BM_PieceFieldPlotEvaluations(benchmark::State& state) {
     release_frame_field_approx();
     restore_repeat_cell();
 }
-BENCHMARK(BM_PieceFieldPlotEvaluations)->ArgName("along")->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PieceFieldPlotEvaluations)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pion overlay in counting mode: ten random pions tracked through the frame's
+// approximation on all cores, and their tracks drawn (a few hundred short lines).
+void BM_PiecePionOverlay(benchmark::State& state) {
+    set_up_design(int(state.range(0)));
+    expand_repeat_cell();
+    build_frame_field_approx(view_z_lo(), view_z_hi());
+    ParticleSet pions = load_particle_file("data/E=10.GeV.txt", 0);
+    PionSums sums = {};
+    int mode = PION_MODE_COUNTING;
+    for (auto _ : state) pion_overlay(&mode, pions, &sums, frame_field_approx, current_coils(), z_centre, px_per_m);
+    particle_set_release(&pions);
+    release_frame_field_approx();
+    restore_repeat_cell();
+}
+BENCHMARK(BM_PiecePionOverlay)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
