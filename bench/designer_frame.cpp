@@ -21,9 +21,11 @@
 #include "field/onaxis_field.h"
 #include "field/optimiser.h"
 #include "particles/particle_file.h"
+#include "particles/pion_track.h"
 #include "shell/input.h"
 #include "shell/offscreen.h"
 #include "shell/window.h"
+#include "util/random.h"
 
 namespace {
 
@@ -147,8 +149,27 @@ void BM_PieceFieldPlotEvaluations(benchmark::State& state) {
 }
 BENCHMARK(BM_PieceFieldPlotEvaluations)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The pion overlay in counting mode: ten random pions tracked through the frame's
-// approximation on all cores, and their tracks drawn (a few hundred short lines).
+// The pion overlay's computation: ten random pions of the example file tracked through
+// the frame's approximation on all cores, without drawing.
+void BM_PiecePionTracking(benchmark::State& state) {
+    set_up_design(int(state.range(0)));
+    expand_repeat_cell();
+    build_frame_field_approx(view_z_lo(), view_z_hi());
+    ParticleSet pions = load_particle_file("data/E=10.GeV.txt", 0);
+    const ScreenMap map = {screen_width / 2, screen_height / 2, z_centre, px_per_m};
+    for (auto _ : state) {
+        std::vector<int32_t> chosen(PIONS_PER_FRAME);
+        for (int32_t& k : chosen) k = random_index(particle_set_live_count(pions));
+        benchmark::DoNotOptimize(track_frame_pions(chosen, pions, frame_field_approx, current_coils(), map));
+    }
+    particle_set_release(&pions);
+    release_frame_field_approx();
+    restore_repeat_cell();
+}
+BENCHMARK(BM_PiecePionTracking)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole pion overlay in counting mode: the tracking above, and the tracks drawn
+// segment by segment (two GL draws per step, which software GL pays for).
 void BM_PiecePionOverlay(benchmark::State& state) {
     set_up_design(int(state.range(0)));
     expand_repeat_cell();

@@ -23,33 +23,17 @@ constexpr uint32_t GREEN = 0x00c000;
 constexpr uint32_t PURPLE = 0x800080;
 constexpr uint32_t WHITE = 0xffffff;
 
-struct Pixel {
-    int32_t x, y;
-};
-
-struct ScreenMap {
-    int32_t xc, yc;
-    double z_centre, px_per_m;
-    Pixel operator()(double z, double y) const {
-        return {saturate_pixel(xc + (z - z_centre) * px_per_m), saturate_pixel(yc - px_per_m * y)};
-    }
-};
-
-// A track as it is computed: the pixel of every position, the start first. The pions
-// of a frame are tracked on all cores, then their tracks are drawn in order.
-struct Track {
+struct StepRecorder {
     const ScreenMap* map;
-    std::vector<Pixel> pixels;
-    PionFate fate;
-    double weight;
+    PionTrackPixels* track;
 };
 
 void record_step(const Particle& p, void* context) {
-    Track* track = static_cast<Track*>(context);
-    track->pixels.push_back((*track->map)(p.z, p.y));
+    const StepRecorder* recorder = static_cast<const StepRecorder*>(context);
+    recorder->track->pixels.push_back((*recorder->map)(p.z, p.y));
 }
 
-void draw_track(const Track& track) {
+void draw_track(const PionTrackPixels& track) {
     for (size_t i = 1; i < track.pixels.size(); i++) {
         const Pixel& a = track.pixels[i - 1];
         const Pixel& b = track.pixels[i];
@@ -59,6 +43,28 @@ void draw_track(const Track& track) {
 }
 
 }  // namespace
+
+std::vector<PionTrackPixels> track_frame_pions(const std::vector<int32_t>& chosen, ParticleSet pion_set,
+                                               const ChebApprox& frame_field_approx, CoilSetView coils,
+                                               const ScreenMap& map) {
+    std::vector<PionTrackPixels> tracks(chosen.size());
+    if (!frame_field_approx.breakpoints || frame_field_approx.breakpoint_count < 2) return tracks;
+    const PionTracker tracker = {paraxial_tracking_field(&frame_field_approx), rk4_step, coils};
+    const double z_first = frame_field_approx.breakpoints[0];
+    const double z_last = frame_field_approx.breakpoints[frame_field_approx.breakpoint_count - 1];
+    const double h = pion_step_for_screen(screen_width, map.px_per_m);
+    parallel_for(int64_t(chosen.size()), 1, [&](int64_t begin, int64_t end) {
+        for (int64_t t = begin; t < end; t++) {
+            Particle p = pion_set.items[chosen[size_t(t)]];
+            PionTrackPixels& track = tracks[size_t(t)];
+            StepRecorder recorder = {&map, &track};
+            track.pixels.push_back(map(p.z, p.y));
+            track.fate = track_pion(tracker, &p, h, z_first, z_last, record_step, &recorder);
+            track.weight = p.weight;
+        }
+    });
+    return tracks;
+}
 
 void pion_overlay(int32_t* pion_mode, ParticleSet pion_set, PionSums* sums, const ChebApprox& frame_field_approx,
                   CoilSetView coils, double z_centre, double px_per_m) {
@@ -73,28 +79,14 @@ void pion_overlay(int32_t* pion_mode, ParticleSet pion_set, PionSums* sums, cons
     rect_outline(a.x, a.y, b.x, b.y, RED);
 
     if (!frame_field_approx.breakpoints || frame_field_approx.breakpoint_count < 2) return;
-    const PionTracker tracker = {paraxial_tracking_field(&frame_field_approx), rk4_step, coils};
-    const double z_first = frame_field_approx.breakpoints[0];
-    const double z_last = frame_field_approx.breakpoints[frame_field_approx.breakpoint_count - 1];
-    const double h = pion_step_for_screen(screen_width, px_per_m);
 
     if (*pion_mode == PION_MODE_PREVIEW) *sums = PionSums{0, 0, 0};
     // The pions in the order they are drawn (and, in counting mode, drawn at random).
     const int32_t count = min_int(PIONS_PER_FRAME - 1, n - 1) + 1;
     std::vector<int32_t> chosen(size_t(count > 0 ? count : 0));
     for (int32_t k = count - 1; k >= 0; k--) chosen[size_t(count - 1 - k)] = *pion_mode == PION_MODE_COUNTING ? random_index(n) : k;
-    std::vector<Track> tracks(chosen.size());
-    parallel_for(int64_t(chosen.size()), 1, [&](int64_t begin, int64_t end) {
-        for (int64_t t = begin; t < end; t++) {
-            Particle p = pion_set.items[chosen[size_t(t)]];
-            Track& track = tracks[size_t(t)];
-            track.map = &map;
-            track.pixels.push_back(map(p.z, p.y));
-            track.fate = track_pion(tracker, &p, h, z_first, z_last, record_step, &track);
-            track.weight = p.weight;
-        }
-    });
-    for (const Track& track : tracks) {
+    const std::vector<PionTrackPixels> tracks = track_frame_pions(chosen, pion_set, frame_field_approx, coils, map);
+    for (const PionTrackPixels& track : tracks) {
         draw_track(track);
         if (track.fate == PION_LOST) draw_circle(track.pixels.back().x, track.pixels.back().y, 2, PURPLE);
         pion_sums_add(sums, track.weight, track.fate);

@@ -3,11 +3,13 @@
 // running transmission figure.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "field/chebapprox.h"
 #include "model/block_coil.h"
 #include "particles/particle.h"
 #include "particles/pion_track.h"
+#include "util/numbers.h"
 
 // Overlay modes (the designer's pion_mode): P cycles 2, 0, 1, 2, ...
 enum : int32_t { PION_MODE_PREVIEW = 0, PION_MODE_COUNTING = 1, PION_MODE_OFF = 2 };
@@ -26,5 +28,36 @@ enum : int32_t { PION_MODE_PREVIEW = 0, PION_MODE_COUNTING = 1, PION_MODE_OFF = 
 // Pions move through the paraxial field of frame_field_approx and stop in `coils`.
 // pion_set is only read. The screen
 // mapping is x = W/2 + (z - z_centre) px_per_m, y = H/2 - y px_per_m (pixels).
+// A pixel of the coil view.
+struct Pixel {
+    int32_t x, y;
+};
+
+// The overlay's screen mapping: z and y (m) to the pixel (x, y), each truncated toward
+// zero and saturated to the pixel range.
+struct ScreenMap {
+    int32_t xc, yc;
+    double z_centre, px_per_m;
+    Pixel operator()(double z, double y) const {
+        return {saturate_pixel(xc + (z - z_centre) * px_per_m), saturate_pixel(yc - px_per_m * y)};
+    }
+};
+
+// One pion's track as the overlay draws it: the pixel of every position, the start
+// first; how it ended; its weight.
+struct PionTrackPixels {
+    std::vector<Pixel> pixels;
+    PionFate fate;
+    double weight;
+};
+
+// Tracks pion_set.items[chosen[i]] for every i through the paraxial field of
+// frame_field_approx on all cores, stopping in `coils`, with the frame's step: the
+// overlay's computation, without drawing. Tracks come back in the order of `chosen`;
+// all empty when the approximation has no range.
+std::vector<PionTrackPixels> track_frame_pions(const std::vector<int32_t>& chosen, ParticleSet pion_set,
+                                               const ChebApprox& frame_field_approx, CoilSetView coils,
+                                               const ScreenMap& map);
+
 void pion_overlay(int32_t* pion_mode, ParticleSet pion_set, PionSums* sums, const ChebApprox& frame_field_approx,
                   CoilSetView coils, double z_centre, double px_per_m);
