@@ -41,9 +41,9 @@ FieldGrid compute_field_grid(CoilSetView set, const GridLayout& layout);
 void interpolate_bilinear(const FieldGrid& grid, double z, double r, double* bz, double* br);
 
 // The largest |B_interpolated - B_exact| (T, the length of the (Bz, Br) difference) over
-// the centre and the lower z- and r-edge midpoints of the grid's cells, every cell when
-// there are at most 4 million, else every s-th cell along each axis with s chosen to
-// keep about 4 million. *peak: the largest |B| on the grid (T); *samples: points checked.
+// the centre and the lower z- and r-edge midpoints of the grid's cells and the edge
+// midpoints of its last r and z lines, every cell when there are at most 4 million, else
+// every s-th cell along each axis with s chosen to keep about 4 million. *peak: the largest |B| on the grid (T); *samples: points checked.
 double bilinear_error(CoilSetView set, const FieldGrid& grid, double* peak, long* samples);
 
 // Writes the grid as TSV: a header line, then "z r Bz Br" (m, T) per point, z-major.

@@ -197,6 +197,19 @@ void check_map(const ReadMap& m, const Coils& c, double rel, double reported, co
     }
     EXPECT_LE(worst, reported * (1 + 1e-6)) << what;
     EXPECT_GT(worst, 0.01 * reported) << what << ": the reported error is far above what interpolation makes";
+    // The outermost grid lines, which random points never hit: midway between two
+    // nodes of the last r line and of the last z line.
+    double edge = 0;
+    const long jl = m.nz - 1, il = m.nr - 1;
+    for (long j = 0; j + 1 < m.nz; j++) {
+        FieldRZ e = exact_field(c.view(), m.z0 + (double(j) + 0.5) * m.dz, double(il) * m.dr);
+        edge = std::max(edge, std::hypot(0.5 * (m.Bz(j, il) + m.Bz(j + 1, il)) - e.Bz, 0.5 * (m.Br(j, il) + m.Br(j + 1, il)) - e.Br));
+    }
+    for (long i = 0; i + 1 < m.nr; i++) {
+        FieldRZ e = exact_field(c.view(), m.z0 + double(jl) * m.dz, (double(i) + 0.5) * m.dr);
+        edge = std::max(edge, std::hypot(0.5 * (m.Bz(jl, i) + m.Bz(jl, i + 1)) - e.Bz, 0.5 * (m.Br(jl, i) + m.Br(jl, i + 1)) - e.Br));
+    }
+    EXPECT_LE(edge, reported * (1 + 1e-6)) << what << ": the error on the grid's outermost lines is not reported";
 }
 
 // A deck read back: "coil NAME innerRadius= outerRadius= length=", "solenoid NAME
@@ -261,6 +274,8 @@ TEST(CoiltoolMap, G4beamlineAndTsvMapsHoldTheExactFieldAndTheReportedError) {
     const Case cases[] = {
         {"examples/coils.txt", EXAMPLES + "/coils.txt", "-1.5:3.5:0.05", "0.75:0.025", -1.5, 0.05, 0.025, 101, 31},
         {"repeat, reversed and switched-off coils", rep, "-0.5:3.5:0.04", "0.7:0.05", -0.5, 0.04, 0.05, 101, 15},
+        // The last r line is the inner face of every coil, where the error is largest.
+        {"outermost r line on the windings' inner faces", EXAMPLES + "/coils.txt", "-1.5:3.5:0.005", "0.15:0.005", -1.5, 0.005, 0.005, 1001, 31},
     };
     for (const Case& c : cases) {
         Coils set = load(c.coils);
