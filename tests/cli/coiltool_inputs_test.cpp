@@ -2,49 +2,17 @@
 // repeat counts, long particle files, views that cannot count anything, bad arguments.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "tests/cli/coiltool_run.h"
+
 namespace {
 
-const std::string DIR = TEST_OUTPUT_DIR;
-const std::string EXAMPLES = std::string(TEST_SOURCE_DIR) + "/examples";
-
-std::string write_file(const std::string& name, const std::string& text) {
-    std::string path = DIR + "/inputs_" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-// Runs a bash command line in which COILTOOL stands for the program, capturing both
-// streams (named after the running test: ctest runs tests side by side).
-ToolRun run(const std::string& line) {
-    std::string base = DIR + "/inputs_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string out = base + ".out", err = base + ".err", script = base + ".sh";
-    std::string text = line;
-    for (size_t at; (at = text.find("COILTOOL")) != std::string::npos;)
-        text.replace(at, 8, std::string("'") + COILTOOL_PATH + "'");
-    std::ofstream(script) << text << "\n";
-    int raw = std::system(("bash '" + script + "' >'" + out + "' 2>'" + err + "'").c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
-}
+using namespace coiltool_run;
 
 // The transmission figure line of a run's output.
 std::string figure(const std::string& out) { return out.substr(0, out.find('\n')); }

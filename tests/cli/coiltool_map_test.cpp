@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -21,45 +19,15 @@
 #include "field/exact_field.h"
 #include "field/onaxis_field.h"
 #include "model/coil_file.h"
+#include "tests/cli/coiltool_run.h"
 
 namespace {
 
-const std::string DIR = TEST_OUTPUT_DIR;
-const std::string EXAMPLES = std::string(TEST_SOURCE_DIR) + "/examples";
-
-std::string write_file(const std::string& name, const std::string& text) {
-    std::string path = DIR + "/map_" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using namespace coiltool_run;
 
 bool exists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
-}
-
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-// Runs a bash command line in which COILTOOL stands for the program.
-ToolRun run(const std::string& line) {
-    std::string base = DIR + "/map_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string out = base + ".out", err = base + ".err", script = base + ".sh";
-    std::string text = line;
-    for (size_t at; (at = text.find("COILTOOL")) != std::string::npos;)
-        text.replace(at, 8, std::string("'") + COILTOOL_PATH + "'");
-    std::ofstream(script) << text << "\n";
-    int raw = std::system(("bash '" + script + "' >'" + out + "' 2>'" + err + "'").c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
 }
 
 struct Coils {

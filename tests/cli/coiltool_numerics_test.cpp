@@ -1,8 +1,6 @@
 // coiltool offaxis and optimise, run as the program.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,39 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/coiltool_run.h"
+
 namespace {
 
-const std::string DIR = TEST_OUTPUT_DIR;
-
-std::string write_file(const std::string& name, const std::string& text) {
-    std::string path = DIR + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-// Runs coiltool with the arguments (each quoted), capturing both streams.
-ToolRun coiltool(const std::vector<std::string>& args) {
-    // Named after the running test: ctest runs tests side by side.
-    std::string base = DIR + "/coiltool_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string out = base + ".out", err = base + ".err";
-    std::string command = std::string("'") + COILTOOL_PATH + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " >'" + out + "' 2>'" + err + "'";
-    int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
-}
+using namespace coiltool_run;
 
 std::vector<std::vector<double>> rows_of(const std::string& text) {
     std::vector<std::vector<double>> rows;

@@ -2,8 +2,6 @@
 // run as a program on the example files.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,43 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/coiltool_run.h"
+
 namespace {
 
-const std::string DIR = TEST_OUTPUT_DIR;
-const std::string EXAMPLES = std::string(TEST_SOURCE_DIR) + "/examples";
+using namespace coiltool_run;
+
 const std::string COILS = EXAMPLES + "/coils.txt";
 const std::string PARTICLES = "'" + EXAMPLES + "/data/E=10.GeV.txt'";
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string write_file(const std::string& name, const std::string& text) {
-    std::string path = DIR + "/shard_" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-// Runs a bash command line in which COILTOOL stands for the program, capturing both
-// streams (named after the running test: ctest runs tests side by side).
-ToolRun run(const std::string& line) {
-    std::string base = DIR + "/shard_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string out = base + ".out", err = base + ".err", script = base + ".sh";
-    std::string text = line;
-    for (size_t at; (at = text.find("COILTOOL")) != std::string::npos;)
-        text.replace(at, 8, std::string("'") + COILTOOL_PATH + "'");
-    std::ofstream(script) << text << "\n";
-    int raw = std::system(("bash '" + script + "' >'" + out + "' 2>'" + err + "'").c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
-}
 
 // The first two lines (figure and counts) of a transmission or merge output.
 std::string figure_and_counts(const std::string& out) {
