@@ -81,7 +81,8 @@ TEST(CoiltoolShard, MergedShardsGiveTheFigureOfOneRun) {
             sum_t += std::strtod(w[7].c_str(), nullptr);
             sum_t2 += std::strtod(w[8].c_str(), nullptr);
             all += lines[size_t(k)];
-            files += " " + write_file(std::to_string(n) + "_" + std::to_string(k) + ".txt", lines[size_t(k)]);
+            files += ' ';
+            files += write_file(std::to_string(n) + "_" + std::to_string(k) + ".txt", lines[size_t(k)]);
         }
         EXPECT_EQ(counted, pions) << n;
         // The figure from the shard sums (rounded here in another order) agrees to the
