@@ -1,9 +1,6 @@
 // The exact field on a regular r-z grid and the map files written from it.
 #include "cli/field_grid.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -11,6 +8,7 @@
 
 #include "cli/coiltool.h"
 #include "field/exact_field.h"
+#include "util/save_file.h"
 
 namespace {
 
@@ -195,39 +193,8 @@ bool write_output_file(const std::string& path, const std::function<bool(FILE*)>
         if (!ok) std::fprintf(stderr, "coiltool: cannot write standard output: %s\n", std::strerror(errno));
         return ok;
     }
-    auto fail = [&](const char* what, int err) {
-        std::fprintf(stderr, "coiltool: cannot write %s: %s: %s\n", path.c_str(), what, std::strerror(err));
-        return false;
-    };
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return fail("it is a directory", EISDIR);
-    // A device or a pipe (/dev/null, a FIFO) is written directly: it cannot be replaced.
-    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        FILE* file = std::fopen(path.c_str(), "w");
-        if (!file) return fail("cannot open", errno);
-        bool ok = write(file) && std::fflush(file) == 0;
-        int err = errno;
-        if (std::fclose(file) != 0 && ok) ok = false, err = errno;
-        return ok ? true : fail("writing failed", err ? err : EIO);
-    }
-    const std::string temp = path + ".saving";
-    FILE* file = std::fopen(temp.c_str(), "w");
-    if (!file) return fail("cannot create the file", errno);
-    if (stat(path.c_str(), &info) == 0) fchmod(fileno(file), info.st_mode & 07777);
-    bool ok = write(file) && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-    int err = errno;
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        std::remove(temp.c_str());
-        return fail("writing failed", err ? err : EIO);
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        err = errno;
-        std::remove(temp.c_str());
-        return fail("cannot replace the file", err);
-    }
-    return true;
+    std::string reason;
+    if (save_file(path, write, &reason)) return true;
+    std::fprintf(stderr, "coiltool: cannot write %s: %s\n", path.c_str(), reason.c_str());
+    return false;
 }

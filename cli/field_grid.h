@@ -53,7 +53,7 @@ bool write_grid_tsv(FILE* out, const FieldGrid& grid);
 // the leading '#') go before "cylinder".
 bool write_grid_g4beamline(FILE* out, const FieldGrid& grid, const std::vector<std::string>& comments);
 
-// Writes through `write` to `path` safely: to PATH.saving beside it, flushed and synced,
-// then renamed over PATH; on any failure nothing is left and an old PATH is untouched.
-// "-" or empty: standard output; a device or FIFO is written directly, never replaced. Prints "coiltool: cannot write PATH: reason" on failure.
+// Writes through `write` to `path` with save_file (util/save_file.h: a failure leaves an
+// old PATH untouched and nothing beside it); "-" or empty: standard output. Prints
+// "coiltool: cannot write PATH: reason" on failure.
 bool write_output_file(const std::string& path, const std::function<bool(FILE*)>& write);

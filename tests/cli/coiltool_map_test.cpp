@@ -353,7 +353,7 @@ TEST(CoiltoolMap, BadGridsAndFailedWritesLeaveNoFile) {
     }
     // Unwritable targets: a directory, a place that cannot hold files; an old file kept.
     const std::string old = write_file("old.txt", "old contents\n");
-    const std::string dir = DIR + "/map_dir";
+    const std::string dir = test_path("dir");
     mkdir(dir.c_str(), 0755);
     const std::string unwritable[] = {dir, "/proc/x", DIR + "/no/such/dir/out"};
     for (const std::string& path : unwritable) {
@@ -368,9 +368,9 @@ TEST(CoiltoolMap, BadGridsAndFailedWritesLeaveNoFile) {
     EXPECT_TRUE(stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
     // A write that cannot be made (the file's directory is read-only) leaves the old file
     // as it was; so does a bad grid.
-    const std::string ro = DIR + "/map_ro";
+    const std::string ro = test_path("ro");
     mkdir(ro.c_str(), 0755);
-    write_file("ro/kept.txt", "kept\n");
+    std::ofstream(ro + "/kept.txt") << "kept\n";
     chmod(ro.c_str(), 0555);
     ToolRun r = run("COILTOOL map " + coils + " --z 0:1:0.1 --r 0.5:0.1 -o " + ro + "/kept.txt");
     chmod(ro.c_str(), 0755);
