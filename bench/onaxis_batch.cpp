@@ -1,7 +1,7 @@
 // links: field model util hwy
 // Speed of the batch on-axis field against today's scalar loop, as coil evaluations per
 // second (points x coils) by wall-clock time: 200 and 2000 coils at 20 000 points, the
-// scalar coil_set_field loop, the batch on one thread and on two; the rows with
+// scalar coil_set_field loop (also for 10 coils), the batch on one thread and on two; the rows with
 // avx512:0 run with the AVX-512 code switched off, as on a processor without it (the
 // label names the instruction set used). Then the optimiser's gradient, 200 coils with
 // all five attributes marked, 250 samples, 5 cells, as attribute partials per second
@@ -22,7 +22,7 @@ namespace {
 constexpr int64_t POINTS = 20000;
 
 // `count` coils side by side along the axis, 0.2 m long with 0.05 m gaps, currents of
-// both signs (as in bench_onaxis, with alternating J).
+// alternating sign.
 std::vector<BlockCoil> coil_row(int count) {
     std::vector<BlockCoil> row;
     for (int i = 0; i < count; i++) {
@@ -56,7 +56,7 @@ void BM_ScalarLoop(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * POINTS * count);
 }
-BENCHMARK(BM_ScalarLoop)->ArgName("coils")->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScalarLoop)->ArgName("coils")->Arg(10)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Args: coils, threads, AVX-512 allowed (1) or not (0).
 void BM_Batch(benchmark::State& state) {
