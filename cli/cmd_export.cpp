@@ -16,7 +16,7 @@ namespace {
 
 // The coils of the repeated structure as coil / solenoid / place commands: lengths in mm,
 // current density in A/mm^2, each solenoid placed at its coil's centre.
-bool write_coil_deck(FILE* f, const ToolCoils& set, const std::string& source) {
+bool write_coil_deck(FILE* f, const ToolCoils& set) {
     DynArray expanded = expand_repeated(set.view());
     auto coils = dynarray_view<BlockCoil>(expanded);
     const size_t per_cell = set.coils.size();
@@ -48,7 +48,6 @@ bool write_coil_deck(FILE* f, const ToolCoils& set, const std::string& source) {
     dynarray_release(expanded);
     if (std::fputs(body.c_str(), f) < 0) return false;
     if (!off.empty() && std::fprintf(f, "# switched off (J = 0), left out:%s\n", off.c_str()) < 0) return false;
-    (void)source;
     return true;
 }
 
@@ -98,7 +97,7 @@ int cmd_export(const std::vector<std::string>& args) {
                                 map.c_str()) >= 0;
         if (std::fprintf(f, "# lengths and positions in mm, current densities in A/mm^2; solenoids placed at their centres\n") < 0)
             return false;
-        return write_coil_deck(f, set, path);
+        return write_coil_deck(f, set);
     });
     return ok ? 0 : 1;
 }

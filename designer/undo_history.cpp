@@ -33,6 +33,21 @@ void trim(UndoHistory* h) {
     }
 }
 
+// One step of undo or redo: `*current` goes to the back of `to` and the back of `from`
+// becomes current. False, with nothing changed, when `from` is empty.
+template <typename From, typename To>
+bool step(UndoHistory* h, From* from, To* to, DesignState* current) {
+    if (from->empty()) return false;
+    current->coils.shrink_to_fit();
+    h->bytes += design_state_bytes(*current);
+    to->push_back(std::move(*current));
+    *current = std::move(from->back());
+    from->pop_back();
+    h->bytes -= design_state_bytes(*current);
+    trim(h);
+    return true;
+}
+
 }  // namespace
 
 bool design_state_matches(const DesignState& state, std::span<const BlockCoil> coils, RepeatCell cell) {
@@ -67,25 +82,9 @@ void history_record(UndoHistory* history, DesignState before) {
 }
 
 bool history_undo(UndoHistory* history, DesignState* current) {
-    if (history->undo.empty()) return false;
-    current->coils.shrink_to_fit();
-    history->bytes += design_state_bytes(*current);
-    history->redo.push_back(std::move(*current));
-    *current = std::move(history->undo.back());
-    history->undo.pop_back();
-    history->bytes -= design_state_bytes(*current);
-    trim(history);
-    return true;
+    return step(history, &history->undo, &history->redo, current);
 }
 
 bool history_redo(UndoHistory* history, DesignState* current) {
-    if (history->redo.empty()) return false;
-    current->coils.shrink_to_fit();
-    history->bytes += design_state_bytes(*current);
-    history->undo.push_back(std::move(*current));
-    *current = std::move(history->redo.back());
-    history->redo.pop_back();
-    history->bytes -= design_state_bytes(*current);
-    trim(history);
-    return true;
+    return step(history, &history->redo, &history->undo, current);
 }
