@@ -132,10 +132,13 @@ int32_t find_piece(const ChebApprox& approx, double x) {
 }
 
 // The pieces while they are refined: breakpoints, values, one coefficient row per
-// piece, and per piece the marks "created in the last pass" and "to be halved".
+// piece, and per piece the marks "created in the last pass" and "to be halved". Per
+// breakpoint, `parent` holds the row of the piece that was halved there in the last
+// pass (else null): the row that merging the two halves gives back, bit for bit, since
+// it comes from the same end values and the same node samples.
 struct Pieces {
     std::vector<double> x, y;
-    std::vector<double*> rows;
+    std::vector<double*> rows, parent;
     std::vector<char> fresh, split;
 };
 
@@ -207,6 +210,7 @@ int32_t chebapprox_build_counting_passes(ChebApprox* out, SampledFunction f, dou
     pc.rows = {first, new_row(pc.y[1], pc.y[2], &at)};
     pc.fresh = {1, 1};
     pc.split = {0, 0};
+    pc.parent = {nullptr, nullptr, nullptr};
 
     int32_t passes = 0;
     for (;;) {
@@ -218,25 +222,33 @@ int32_t chebapprox_build_counting_passes(ChebApprox* out, SampledFunction f, dou
         bool any_split = false;
         xs.clear();
         for (int32_t m = K - 2; m >= 1; m--)
-            if (pc.fresh[m - 1] || pc.fresh[m]) add_nodes(pc.x[m - 1], pc.x[m + 1]);
+            if ((pc.fresh[m - 1] || pc.fresh[m]) && !pc.parent[m]) add_nodes(pc.x[m - 1], pc.x[m + 1]);
         sample_all();
         at = 0;
         for (int32_t m = K - 2; m >= 1; m--) {
             if (!pc.fresh[m - 1] && !pc.fresh[m]) continue;
             double xa = pc.x[m - 1], xm = pc.x[m], xb = pc.x[m + 1];
-            coefficients_from(pc.y[m - 1], pc.y[m + 1], &at, merged);
+            const double* whole = pc.parent[m];
+            if (!whole) {
+                coefficients_from(pc.y[m - 1], pc.y[m + 1], &at, merged);
+                whole = merged;
+            }
             double e = 0;
             for (int32_t q = 0; q < n; q++) {
                 double x = xa + (xb - xa) * v[q];
                 int32_t p = x < xm ? m - 1 : m;
                 double current = clenshaw(pc.rows[p], n, piece_variable(x, pc.x[p], pc.x[p + 1], S));
-                double diff = std::fabs(current - clenshaw(merged, n, (2 * v[q] - 1) * S));
+                double diff = std::fabs(current - clenshaw(whole, n, (2 * v[q] - 1) * S));
                 if (diff > e) e = diff;  // a NaN difference never raises the maximum
             }
             if (e >= threshold && xa + min_width + min_width <= xb) {
                 pc.split[m - 1] = pc.split[m] = 1;
                 any_split = true;
             }
+        }
+        for (double*& row : pc.parent) {
+            std::free(row);
+            row = nullptr;
         }
         if (!any_split) break;
 
@@ -255,22 +267,24 @@ int32_t chebapprox_build_counting_passes(ChebApprox* out, SampledFunction f, dou
         Pieces next;
         next.x.reserve(2 * K);
         next.y.reserve(2 * K);
+        next.parent.reserve(2 * K);
         bool halved = false;
         for (int32_t p = 0; p + 1 < K; p++) {
             double xa = pc.x[p], xb = pc.x[p + 1];
             next.x.push_back(xa);
             next.y.push_back(pc.y[p]);
+            next.parent.push_back(nullptr);
             double half = 0.5 * (xa + xb);
             // At double resolution the middle equals an end and the mark is dropped.
             if (pc.split[p] && xa < half && half < xb) {
                 double fh = ys[at++];
                 next.x.push_back(half);
                 next.y.push_back(fh);
+                next.parent.push_back(pc.rows[p]);
                 next.rows.push_back(new_row(pc.y[p], fh, &at));
                 next.rows.push_back(new_row(fh, pc.y[p + 1], &at));
                 next.fresh.insert(next.fresh.end(), {1, 1});
                 next.split.insert(next.split.end(), {0, 0});
-                std::free(pc.rows[p]);
                 halved = true;
             } else {
                 next.rows.push_back(pc.rows[p]);
@@ -280,9 +294,11 @@ int32_t chebapprox_build_counting_passes(ChebApprox* out, SampledFunction f, dou
         }
         next.x.push_back(pc.x[K - 1]);
         next.y.push_back(pc.y[K - 1]);
+        next.parent.push_back(nullptr);
         pc = std::move(next);
         if (!halved || int32_t(pc.x.size()) >= limit) break;
     }
+    for (double* row : pc.parent) std::free(row);
 
     vector_release(u);
     vector_release(v);
