@@ -8,6 +8,7 @@
 
 #include "cli/coiltool.h"
 #include "field/exact_field.h"
+#include "field/field_map.h"
 #include "util/save_file.h"
 
 namespace {
@@ -90,15 +91,9 @@ FieldGrid compute_field_grid(CoilSetView set, const GridLayout& layout) {
     FieldGrid g;
     g.layout = layout;
     const size_t n = size_t(layout.nz) * size_t(layout.nr);
-    std::vector<double> z(n), r(n);
-    for (long j = 0; j < layout.nz; j++)
-        for (long i = 0; i < layout.nr; i++) {
-            z[size_t(j) * size_t(layout.nr) + size_t(i)] = layout.z0 + double(j) * layout.dz;
-            r[size_t(j) * size_t(layout.nr) + size_t(i)] = double(i) * layout.dr;
-        }
     g.bz.resize(n);
     g.br.resize(n);
-    exact_field_batch(set, z.data(), r.data(), int64_t(n), g.bz.data(), g.br.data(), nullptr);
+    exact_field_on_grid(set, layout.z0, layout.dz, layout.nz, layout.dr, layout.nr, g.bz.data(), g.br.data());
     return g;
 }
 

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "field/field_map.h"
 #include "model/block_coil.h"
 
 // The largest number of grid points a map may have (about 640 MB of values).
-constexpr long FIELD_GRID_MAX_POINTS = 20000000;
+constexpr long FIELD_GRID_MAX_POINTS = FIELD_MAP_MAX_POINTS;
 
 // A regular grid: z_j = z0 + j dz (j = 0 .. nz-1), r_i = i dr (i = 0 .. nr-1), m.
 struct GridLayout {

@@ -31,17 +31,24 @@ bool build_field_map(CoilSetView set, double z0, double z1, double r1, double st
     out->dz = (z1 - z0) / cells_z;
     out->dr = r1 / cells_r;
     out->z0 = z0 - out->dz;
-    const int64_t n = int64_t(out->nz) * out->nr;
-    std::vector<double> z(static_cast<size_t>(n)), r(static_cast<size_t>(n));
-    for (int32_t j = 0; j < out->nz; j++)
-        for (int32_t i = 0; i < out->nr; i++) {
-            z[size_t(j) * size_t(out->nr) + size_t(i)] = out->z0 + j * out->dz;
-            r[size_t(j) * size_t(out->nr) + size_t(i)] = i * out->dr;
-        }
-    out->Bz.resize(size_t(n));
-    out->Br.resize(size_t(n));
-    exact_field_batch(set, z.data(), r.data(), n, out->Bz.data(), out->Br.data(), nullptr);
+    const size_t n = size_t(out->nz) * size_t(out->nr);
+    out->Bz.resize(n);
+    out->Br.resize(n);
+    exact_field_on_grid(set, out->z0, out->dz, out->nz, out->dr, out->nr, out->Bz.data(), out->Br.data());
     return true;
+}
+
+void exact_field_on_grid(CoilSetView set, double z0, double dz, int64_t nz, double dr, int64_t nr, double* bz,
+                         double* br) {
+    if (nz <= 0 || nr <= 0) return;
+    const size_t n = size_t(nz) * size_t(nr);
+    std::vector<double> z(n), r(n);
+    for (int64_t j = 0; j < nz; j++)
+        for (int64_t i = 0; i < nr; i++) {
+            z[size_t(j) * size_t(nr) + size_t(i)] = z0 + double(j) * dz;
+            r[size_t(j) * size_t(nr) + size_t(i)] = double(i) * dr;
+        }
+    exact_field_batch(set, z.data(), r.data(), int64_t(n), bz, br, nullptr);
 }
 
 FieldRZ field_map_eval(const FieldMap& map, double z, double r) {

@@ -28,6 +28,12 @@ struct FieldMap {
 // Points of a map beyond which build_field_map refuses (memory, time).
 constexpr int64_t FIELD_MAP_MAX_POINTS = 20000000;
 
+// The exact field of `set` at the points (z0 + j dz, i dr), j = 0 .. nz-1, i = 0 .. nr-1
+// (m), on all cores, into bz[k] and br[k] (T) with k = j nr + i (z-major: all r of the
+// first z first). The arrays hold nz nr values.
+void exact_field_on_grid(CoilSetView set, double z0, double dz, int64_t nz, double dr, int64_t nr, double* bz,
+                         double* br);
+
 // Maps the exact field of `set` over z in [z0, z1] and r in [0, r1] (m) with steps of
 // about `step` m (the grid is widened by a cell beyond each end). False (and an empty
 // map) when the range or step is not positive and finite or the grid would exceed
