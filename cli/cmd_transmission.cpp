@@ -7,30 +7,15 @@
 #include <vector>
 
 #include "cli/coiltool.h"
-#include "particles/exact_tracking_field.h"
-#include "particles/transmission_tally.h"
-#include "field/chebapprox.h"
-#include "field/off_axis_field.h"
 #include "field/onaxis_field.h"
 #include "particles/mass_table.h"
 #include "particles/particle_file.h"
 #include "particles/pion_track.h"
-#include "particles/tracking.h"
+#include "particles/transmission_run.h"
+#include "particles/transmission_tally.h"
 #include "util/dynarray.h"
-#include "util/parallel.h"
 
 namespace {
-
-// The designer's default window width (0.6 of a 1920-pixel desktop), whose step the
-// designer would use when [Z0, Z1] fills the screen.
-constexpr int32_t SCREEN_WIDTH = 1151;
-
-// The path the particle loader opens: a backslash is a directory separator.
-std::string loader_path(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
 
 // The command line of a transmission run.
 struct TransmissionOptions {
@@ -95,7 +80,7 @@ int cmd_transmission(const std::vector<std::string>& args) {
     const double z0 = o.z0, z1 = o.z1;
     ToolCoils set;
     if (!load_coils_for_tool(o.paths[0], &set)) return EXIT_USAGE;
-    const std::string particle_path = o.paths[1] == "-" ? "/dev/stdin" : loader_path(o.paths[1]);
+    const std::string particle_path = particle_file_path(input_path(o.paths[1]));
     if (!require_readable(particle_path, "particle file ")) return EXIT_USAGE;
     build_mass_table();
     // Every record of the file is read; the loader's messages go to standard error.
@@ -107,51 +92,20 @@ int cmd_transmission(const std::vector<std::string>& args) {
     }
 
     auto start = std::chrono::steady_clock::now();
-    // The field of the repeated structure over [Z0, Z1], as a frame of the designer builds
-    // it (paraxial), or the coils' own field (exact).
     DynArray expanded = expand_repeated(set.view());
     const CoilSetView structure = {dynarray_view<BlockCoil>(expanded), SINGLE_CELL};
-    ChebApprox approx = {};
-    TrackingField field = NO_FIELD;
-    double z_first = z0, z_last = z1;
-    if (o.field == "exact") {
-        std::string error;
-        if (!make_exact_tracking_field(structure, z0, z1, &field, &error)) {
-            std::fprintf(stderr, "coiltool: %s\n", error.c_str());
-            dynarray_release(expanded);
-            particle_set_release(&pions);
-            return EXIT_USAGE;
-        }
-    } else {
-        approx = build_field_approx(structure, z0, z1);
-        field = paraxial_tracking_field(&approx);
-        z_first = approx.breakpoints[0];
-        z_last = approx.breakpoints[approx.breakpoint_count - 1];
-    }
-    const PionTracker tracker = {field, rk4_step, structure, int32_t(o.substeps)};
-    const double h = pion_step_for_screen(SCREEN_WIDTH, SCREEN_WIDTH / (z1 - z0));
-    const int32_t n = particle_set_live_count(pions);
-    // This run's pions: k, k + N, k + 2N, ... of the file (all of them unsharded).
-    const int64_t mine = shard_pion_count(n, o.shard_k, o.shard_n);
-    const auto pion_index = [&](int64_t j) { return o.shard_k + j * o.shard_n; };
-
-    // Pions are tracked on all cores; their fates are summed afterwards, exactly, so the
-    // figure depends neither on the thread count nor on how the file is sharded.
-    std::vector<uint8_t> fates(size_t(mine > 0 ? mine : 0));
-    parallel_for(mine, 16, [&](int64_t begin, int64_t end) {
-        for (int64_t j = begin; j < end; j++) {
-            Particle p = pions.items[pion_index(j)];
-            fates[size_t(j)] = uint8_t(track_pion(tracker, &p, h, z_first, z_last, nullptr, nullptr));
-        }
-    });
     TransmissionTally tally = {};
-    for (int64_t j = 0; j < mine; j++) tally_add(&tally, pions.items[pion_index(j)].weight, PionFate(fates[size_t(j)]));
-    if (o.field == "exact")
-        release_exact_tracking_field(&field);
-    else
-        chebapprox_release(approx);
+    std::string error;
+    if (!track_transmission(structure, pions, z0, z1, int32_t(o.substeps), o.field == "exact", o.shard_k, o.shard_n,
+                            &tally, &error)) {
+        std::fprintf(stderr, "coiltool: %s\n", error.c_str());
+        dynarray_release(expanded);
+        particle_set_release(&pions);
+        return EXIT_USAGE;
+    }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const uint64_t particles_hash = hash_pions(pions);
+    const int32_t n = particle_set_live_count(pions);
+    const uint64_t particles_hash = o.sharded ? hash_pions(pions) : 0;
     particle_set_release(&pions);
     const int64_t transmitted = tally.counts[PION_TRANSMITTED];
 

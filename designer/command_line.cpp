@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "particles/particle_file.h"
+
 const char DESIGNER_USAGE[] =
     "usage: coil-designer [COILS] [--goal GOAL] [--particles FILE] [--workdir DIR]\n"
     "  COILS            coil file loaded at start-up and used by Ctrl+L / Ctrl+S (default coils.txt,\n"
@@ -117,10 +119,7 @@ bool enter_workdir_and_check_files(const DesignerCommandLine& line, std::string*
     if (line.files.load_coils_at_start && !check_readable("coil file", line.files.coils, error)) return false;
     if (line.goal_named && !check_readable("goal file", line.files.goal, error)) return false;
     if (line.particles_named) {
-        std::string path = line.files.particles;
-        for (char& c : path)
-            if (c == '\\') c = '/';
-        if (!check_readable("particle file", path, error)) return false;
+        if (!check_readable("particle file", particle_file_path(line.files.particles), error)) return false;
     }
     return true;
 }

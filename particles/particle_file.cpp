@@ -65,14 +65,18 @@ LineKind parse_record(char* line, int32_t ints[2], double reals[9]) {
 
 }  // namespace
 
+std::string particle_file_path(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
 ParticleSet load_particle_file(const char* path, int32_t copies, int32_t max_lines, ParticleFileReport* report) {
     ParticleFileReport found = {false, 0, false};
     if (report) *report = found;
     if (!path) path = "";
     messagef(MESSAGE_INFO, "Loading '%s' particle data...", path);
-    std::string file_name = path;
-    for (char& c : file_name)
-        if (c == '\\') c = '/';
+    const std::string file_name = particle_file_path(path);
     FILE* file = open_input_file(file_name.c_str(), nullptr);
     if (!file) {
         messagef(MESSAGE_INFO, "CSV read of '%s' failed, generating error box", path);

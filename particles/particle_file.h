@@ -6,6 +6,7 @@
 // x y z (cm), direction (unit vector, 3 reals), time (s). Blank lines are ignored.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "particles/particle.h"
 
@@ -36,5 +37,8 @@ struct ParticleFileReport {
 // that does not hold exactly eleven numbers, or holds a non-finite value or a negative
 // energy, is skipped and counted, and the count is reported; the lines after it load
 // intact.
+// The path load_particle_file opens for `path`: every backslash a slash.
+std::string particle_file_path(std::string path);
+
 ParticleSet load_particle_file(const char* path, int32_t copies, int32_t max_lines = MAX_PARTICLE_LINES,
                                ParticleFileReport* report = nullptr);

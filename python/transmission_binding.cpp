@@ -9,39 +9,23 @@
 
 #include <pybind11/pybind11.h>
 
-#include "particles/exact_tracking_field.h"
-#include "particles/transmission_tally.h"
-#include "field/chebapprox.h"
-#include "field/off_axis_field.h"
 #include "field/onaxis_field.h"
 #include "particles/mass_table.h"
 #include "particles/particle_file.h"
 #include "particles/pion_track.h"
-#include "particles/tracking.h"
+#include "particles/transmission_run.h"
+#include "particles/transmission_tally.h"
 #include "python/arrays.h"
 #include "python/bindings.h"
 #include "python/coil_set.h"
 #include "python/errors.h"
 #include "python/python_messages.h"
 #include "util/dynarray.h"
-#include "util/parallel.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
 
 namespace {
-
-// The designer's default window width (pixels), whose step coiltool uses.
-constexpr int32_t SCREEN_WIDTH = 1151;
-// Pions per piece of the parallel tracking.
-constexpr int64_t PION_GRAIN = 16;
-
-// The path the particle loader opens: a backslash is a directory separator.
-std::string loader_path(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
 
 // What one run found: the exact tally (the figure does not depend on the thread count),
 // the pions read and the loader's report, or why it could not run.
@@ -64,44 +48,14 @@ bool run_transmission(const CoilSet& set, const std::string& path, double z0, do
         return false;
     }
     const auto start = std::chrono::steady_clock::now();
-    // The field of the repeated structure over the view: the on-axis field approximated
-    // as a frame of the designer builds it and expanded off the axis (paraxial), or the
-    // coils' own field (exact).
     DynArray expanded = expand_repeated(set.view());
     const CoilSetView structure = {dynarray_view<BlockCoil>(expanded), SINGLE_CELL};
-    ChebApprox approx = {};
-    TrackingField field = NO_FIELD;
-    double z_first = z0, z_last = z1;
-    if (exact) {
-        if (!make_exact_tracking_field(structure, z0, z1, &field, &run->field_error)) {
-            dynarray_release(expanded);
-            particle_set_release(&pions);
-            return false;
-        }
-    } else {
-        approx = build_field_approx(structure, z0, z1);
-        field = paraxial_tracking_field(&approx);
-        z_first = approx.breakpoints[0];
-        z_last = approx.breakpoints[approx.breakpoint_count - 1];
-    }
-    const PionTracker tracker = {field, rk4_step, structure, substeps};
-    const double h = pion_step_for_screen(SCREEN_WIDTH, SCREEN_WIDTH / (z1 - z0));
     run->pions = particle_set_live_count(pions);
-
-    std::vector<uint8_t> fates(size_t(run->pions));
-    parallel_for(run->pions, PION_GRAIN, [&](int64_t begin, int64_t end) {
-        for (int64_t j = begin; j < end; j++) {
-            Particle p = pions.items[j];
-            fates[size_t(j)] = uint8_t(track_pion(tracker, &p, h, z_first, z_last, nullptr, nullptr));
-        }
-    });
-    for (int64_t j = 0; j < run->pions; j++) tally_add(&run->tally, pions.items[j].weight, PionFate(fates[size_t(j)]));
-    if (exact)
-        release_exact_tracking_field(&field);
-    else
-        chebapprox_release(approx);
+    const bool tracked =
+        track_transmission(structure, pions, z0, z1, substeps, exact, 0, 1, &run->tally, &run->field_error);
     dynarray_release(expanded);
     particle_set_release(&pions);
+    if (!tracked) return false;
     run->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return true;
 }
@@ -123,7 +77,7 @@ py::dict transmission(const CoilSet& coils, py::handle particle_path, double z0,
                               std::to_string(substeps));
     if (field != "paraxial" && field != "exact")
         throw py::value_error("field must be \"paraxial\" or \"exact\", not \"" + field + "\"");
-    const std::string path = loader_path(given);
+    const std::string path = particle_file_path(given);
     require_readable_file(path, "particle file ");
 
     TransmissionRun run;

@@ -1,0 +1,43 @@
+#include "particles/transmission_run.h"
+
+#include <vector>
+
+#include "field/chebapprox.h"
+#include "field/off_axis_field.h"
+#include "particles/exact_tracking_field.h"
+#include "particles/pion_track.h"
+#include "particles/tracking.h"
+#include "util/parallel.h"
+
+bool track_transmission(CoilSetView structure, ParticleSet pions, double z0, double z1, int32_t substeps, bool exact,
+                        int64_t shard_k, int64_t shard_n, TransmissionTally* tally, std::string* error) {
+    ChebApprox approx = {};
+    TrackingField field = NO_FIELD;
+    double z_first = z0, z_last = z1;
+    if (exact) {
+        if (!make_exact_tracking_field(structure, z0, z1, &field, error)) return false;
+    } else {
+        approx = build_field_approx(structure, z0, z1);
+        field = paraxial_tracking_field(&approx);
+        z_first = approx.breakpoints[0];
+        z_last = approx.breakpoints[approx.breakpoint_count - 1];
+    }
+    const PionTracker tracker = {field, rk4_step, structure, substeps};
+    const double h = pion_step_for_screen(TRANSMISSION_SCREEN_WIDTH, TRANSMISSION_SCREEN_WIDTH / (z1 - z0));
+    const int64_t mine = shard_pion_count(particle_set_live_count(pions), shard_k, shard_n);
+    const auto pion_index = [&](int64_t j) { return shard_k + j * shard_n; };
+
+    std::vector<uint8_t> fates(size_t(mine > 0 ? mine : 0));
+    parallel_for(mine, 16, [&](int64_t begin, int64_t end) {
+        for (int64_t j = begin; j < end; j++) {
+            Particle p = pions.items[pion_index(j)];
+            fates[size_t(j)] = uint8_t(track_pion(tracker, &p, h, z_first, z_last, nullptr, nullptr));
+        }
+    });
+    for (int64_t j = 0; j < mine; j++) tally_add(tally, pions.items[pion_index(j)].weight, PionFate(fates[size_t(j)]));
+    if (exact)
+        release_exact_tracking_field(&field);
+    else
+        chebapprox_release(approx);
+    return true;
+}
