@@ -183,6 +183,8 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index) {
     double tol_z = PEAK_STEP_TOL * std::max(lz, lr), tol_r = tol_z;
     for (size_t s : starts) {
         double z = gz[s], r = gr[s], val = b[s];
+        // The point the last move came from: its value is known to be below val.
+        double from_z = NaN, from_r = NaN;
         double sz = hz, sr = hr;
         for (int moves = 0; moves < PEAK_MAX_MOVES && (sz > tol_z || sr > tol_r); ++moves) {
             double cz[4] = {std::min(z + sz, c.Z_right), std::max(z - sz, c.Z_left), z, z};
@@ -190,7 +192,7 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index) {
             int pick = -1;
             double pick_val = val;
             for (int q = 0; q < 4; ++q) {
-                if (cz[q] == z && cr[q] == r) continue;
+                if ((cz[q] == z && cr[q] == r) || (cz[q] == from_z && cr[q] == from_r)) continue;
                 double v = field_norm(set, cz[q], cr[q]);
                 if (v > pick_val) {
                     pick_val = v;
@@ -198,6 +200,8 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index) {
                 }
             }
             if (pick >= 0) {
+                from_z = z;
+                from_r = r;
                 z = cz[pick];
                 r = cr[pick];
                 val = pick_val;

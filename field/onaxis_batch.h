@@ -30,7 +30,7 @@ constexpr double ONAXIS_BATCH_MAX_LENGTH = 1e150;
 // neutral (Z_left = Z_right = 0, R_in = R_out = 1, J = 0: no field).
 // A coil that is invalid (an attribute not finite, a radius below 0, an end or radius
 // beyond ONAXIS_BATCH_MAX_LENGTH after the shift) is stored with J = NaN, so every field
-// it contributes to is NaN. A set whose N x C exceeds MAX_REPEATED_COILS (100000) is
+// it contributes to is NaN. A set whose N x C exceeds MAX_REPEATED_COILS (2000) is
 // stored as a single invalid coil.
 struct CoilSoA {
     int64_t count = 0;   // coils in use, N x C

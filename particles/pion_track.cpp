@@ -28,10 +28,7 @@ PionFate track_pion(const PionTracker& tracker, Particle* p, double h, double z_
         if (!(z_first <= p->z && p->z <= z_last)) break;
         if (point_in_coils(tracker.coils, p->z, rho_of(*p))) break;
         if (t > 0 && in_target(p->z, rho_of(*p))) break;
-        if (substeps == 1)
-            tracker.step(tracker.field, p, t, h);
-        else
-            for (int32_t j = 0; j < substeps; j++) tracker.step(tracker.field, p, t + j * sub_h, sub_h);
+        for (int32_t j = 0; j < substeps; j++) tracker.step(tracker.field, p, t + j * sub_h, sub_h);
         if (after_step) after_step(*p, context);
         t += h;
     }

@@ -40,7 +40,8 @@ bool save_file(const std::string& path, const std::function<bool(FILE*)>& write,
     // A device or FIFO (/dev/stdout, a pipe) is written as it is: replacing it by a
     // renamed file would turn it into a plain file.
     struct stat target_info;
-    if (stat(target.c_str(), &target_info) == 0 && !S_ISREG(target_info.st_mode)) {
+    const bool exists = stat(target.c_str(), &target_info) == 0;
+    if (exists && !S_ISREG(target_info.st_mode)) {
         if (S_ISDIR(target_info.st_mode)) return fail("cannot write the file", EISDIR);
         FILE* direct = std::fopen(target.c_str(), "w");
         if (!direct) return fail("cannot open the file", errno);
@@ -56,7 +57,7 @@ bool save_file(const std::string& path, const std::function<bool(FILE*)>& write,
     FILE* file = std::fopen(temp.c_str(), "w");
     if (!file) return fail("cannot create the file", errno);
     // The new file keeps the permissions of the one it replaces.
-    if (stat(target.c_str(), &target_info) == 0) fchmod(fileno(file), target_info.st_mode & 07777);
+    if (exists) fchmod(fileno(file), target_info.st_mode & 07777);
     bool ok = write(file) && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
     int err = errno;
     if (std::fclose(file) != 0 && ok) {
