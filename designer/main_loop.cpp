@@ -24,6 +24,7 @@
 #include "particles/mass_table.h"
 #include "particles/particle_file.h"
 #include "designer/notice.h"
+#include "designer/optimise_ahead.h"
 #include "designer/pion_overlay.h"
 #include "designer/repeat_key.h"
 #include "util/messages.h"
@@ -194,6 +195,7 @@ void designer_startup() {
     pion_sums = {};
     quit_without_saving_armed = false;
     field_plot_reset();
+    optimise_ahead_cancel();
     edit_tracking_reset();
     start_margin_worker();
 }
@@ -212,8 +214,14 @@ void designer_frame_body() {
     repeat_key();
     // Placing, duplicating and R can grow the repeated structure: keep it within bounds.
     repeats = bounded_cell({repeats, z_repeat}, coil_set.count).count;
-    if (key_held(VK_SPACE))
-        optimise_step(coils(), {repeats, z_repeat}, goal_curve, view_z_lo(), view_z_hi(), key_held(VK_SHIFT) ? 0.1 : 1.0);
+    if (key_held(VK_SPACE)) {
+        optimise_ahead_step(coils(), {repeats, z_repeat}, goal_curve, view_z_lo(), view_z_hi(),
+                            key_held(VK_SHIFT) ? 0.1 : 1.0);
+        // Space held now is likely held in the next frame too: its step is begun meanwhile.
+        optimise_ahead_begin({coils(), {repeats, z_repeat}}, goal_curve, view_z_lo(), view_z_hi());
+    } else {
+        optimise_ahead_cancel();
+    }
 
     margin_update(base_coils());
     uint32_t base_count = coil_set.count;
