@@ -214,14 +214,12 @@ void designer_frame_body() {
     repeat_key();
     // Placing, duplicating and R can grow the repeated structure: keep it within bounds.
     repeats = bounded_cell({repeats, z_repeat}, coil_set.count).count;
-    if (key_held(VK_SPACE)) {
+    const bool stepping = key_held(VK_SPACE);
+    if (stepping)
         optimise_ahead_step(coils(), {repeats, z_repeat}, goal_curve, view_z_lo(), view_z_hi(),
                             key_held(VK_SHIFT) ? 0.1 : 1.0);
-        // Space held now is likely held in the next frame too: its step is begun meanwhile.
-        optimise_ahead_begin({coils(), {repeats, z_repeat}}, goal_curve, view_z_lo(), view_z_hi());
-    } else {
+    else
         optimise_ahead_cancel();
-    }
 
     margin_update(base_coils());
     uint32_t base_count = coil_set.count;
@@ -241,6 +239,9 @@ void designer_frame_body() {
     pion_overlay(&pion_mode, pion_set, &pion_sums, frame_field_approx, current_coils(), z_centre, px_per_m);
     release_frame_field_approx();
     if (expanded) restore_repeat_cell();
+    // Space held now is likely held in the next frame too: its step is begun here, once
+    // this frame's own work on both cores is done, and computed while the rest is drawn.
+    if (stepping) optimise_ahead_begin({coils(), {repeats, z_repeat}}, goal_curve, view_z_lo(), view_z_hi());
 
     if (key_pressed(VK_F1)) show_help = !show_help;
     if (show_help) draw_help((2 * screen_width) / 3, 0, 0x00ccff);
