@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -85,6 +86,7 @@ struct Ahead {
     std::mutex mutex;
     std::condition_variable wake;
     std::shared_ptr<Work> pending;  // given, not yet taken by the thread
+    std::shared_ptr<Work> working;  // taken, its pieces under way
     bool stopping = false;
     std::thread thread;
 
@@ -94,11 +96,18 @@ struct Ahead {
         (void)parallel_thread_count();
         thread = std::thread([this] { loop(); });
     }
+    // At exit the work under way is abandoned after its piece in progress.
     ~Ahead() {
         {
             std::lock_guard lock(mutex);
             stopping = true;
-            if (pending) pending->abandoned.store(true);
+            for (Work* w : {pending.get(), working.get()})
+                if (w) {
+                    w->abandoned.store(true);
+                    w->next.store(w->pieces);
+                    std::lock_guard work_lock(w->mutex);
+                    w->changed.notify_all();
+                }
         }
         wake.notify_all();
         thread.join();
@@ -111,16 +120,25 @@ struct Ahead {
                 wake.wait(lock, [&] { return stopping || pending; });
                 if (stopping) return;
                 w.swap(pending);
+                working = w;
             }
             while (run_piece(*w)) {
             }
+            std::lock_guard lock(mutex);
+            working.reset();
         }
     }
 };
 
-Ahead& ahead() {
-    static Ahead a;
-    return a;
+// The thread, started at the first use; null when it cannot be started (the steps are
+// then computed as they come).
+Ahead* ahead() {
+    try {
+        static Ahead a;
+        return &a;
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
 }
 
 // The work last begun (shared with the thread while it computes it).
@@ -164,6 +182,8 @@ void optimise_ahead_begin(CoilSetView set, GoalCurve goal, double z_min, double 
     current.reset();
     const int64_t count = int64_t(set.coils.size());
     if (count == 0 || count * cell_count(set.cell) > MAX_REPEATED_COILS) return;
+    Ahead* a = ahead();
+    if (!a) return;
     auto w = std::make_shared<Work>();
     w->coils.assign(set.coils.begin(), set.coils.end());
     w->cell = set.cell;
@@ -176,12 +196,11 @@ void optimise_ahead_begin(CoilSetView set, GoalCurve goal, double z_min, double 
     w->g.assign(size_t(count) * COIL_PARAM_COUNT, 0.0);
     w->pieces = SAMPLE_PIECES + int32_t((count + COILS_PER_PIECE - 1) / COILS_PER_PIECE);
     current = w;
-    Ahead& a = ahead();
     {
-        std::lock_guard lock(a.mutex);
-        a.pending = w;
+        std::lock_guard lock(a->mutex);
+        a->pending = w;
     }
-    a.wake.notify_all();
+    a->wake.notify_all();
 }
 
 void optimise_ahead_step(std::span<BlockCoil> coils, RepeatCell cell, GoalCurve goal, double z_min, double z_max,
