@@ -169,6 +169,8 @@ void designer_startup() {
     fonts_registered = true;
     if (coil_set.data) dynarray_release(coil_set);
     coil_set_init();
+    // A fresh start shows no notice of the session before it.
+    clear_notice();
     // The loaders' messages (skipped lines, refused files) go to the console from the start.
     message_set_sink(console_message);
     std::string reason;
