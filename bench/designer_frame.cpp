@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "designer/coil_display.h"
 #include "designer/coil_set.h"
 #include "designer/frame_field.h"
 #include "designer/graph_samples.h"
@@ -232,6 +233,21 @@ void BM_PiecePionOverlay(benchmark::State& state) {
     restore_repeat_cell();
 }
 BENCHMARK(BM_PiecePionOverlay)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Drawing the repeat cell's images (the fills and outlines of every image on screen and
+// the cell markers), the frame ended after it as the designer ends it: the GL work of the
+// largest batch of the frame.
+void BM_PieceRepeatCellDrawing(benchmark::State& state) {
+    set_up_design(int(state.range(0)));
+    const uint32_t base_count = coil_set.count;
+    expand_repeat_cell();
+    for (auto _ : state) {
+        draw_repeat_cell(base_count);
+        end_frame(0);
+    }
+    restore_repeat_cell();
+}
+BENCHMARK(BM_PieceRepeatCellDrawing)->ArgName("along")->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

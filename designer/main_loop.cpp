@@ -24,6 +24,7 @@
 #include "particles/mass_table.h"
 #include "particles/particle_file.h"
 #include "designer/notice.h"
+#include "designer/optimise_ahead.h"
 #include "designer/pion_overlay.h"
 #include "designer/repeat_key.h"
 #include "util/messages.h"
@@ -168,6 +169,8 @@ void designer_startup() {
     fonts_registered = true;
     if (coil_set.data) dynarray_release(coil_set);
     coil_set_init();
+    // A fresh start shows no notice of the session before it.
+    clear_notice();
     // The loaders' messages (skipped lines, refused files) go to the console from the start.
     message_set_sink(console_message);
     std::string reason;
@@ -194,6 +197,7 @@ void designer_startup() {
     pion_sums = {};
     quit_without_saving_armed = false;
     field_plot_reset();
+    optimise_ahead_cancel();
     edit_tracking_reset();
     start_margin_worker();
 }
@@ -212,8 +216,12 @@ void designer_frame_body() {
     repeat_key();
     // Placing, duplicating and R can grow the repeated structure: keep it within bounds.
     repeats = bounded_cell({repeats, z_repeat}, coil_set.count).count;
-    if (key_held(VK_SPACE))
-        optimise_step(coils(), {repeats, z_repeat}, goal_curve, view_z_lo(), view_z_hi(), key_held(VK_SHIFT) ? 0.1 : 1.0);
+    const bool stepping = key_held(VK_SPACE);
+    if (stepping)
+        optimise_ahead_step(coils(), {repeats, z_repeat}, goal_curve, view_z_lo(), view_z_hi(),
+                            key_held(VK_SHIFT) ? 0.1 : 1.0);
+    else
+        optimise_ahead_cancel();
 
     margin_update(base_coils());
     uint32_t base_count = coil_set.count;
@@ -233,6 +241,9 @@ void designer_frame_body() {
     pion_overlay(&pion_mode, pion_set, &pion_sums, frame_field_approx, current_coils(), z_centre, px_per_m);
     release_frame_field_approx();
     if (expanded) restore_repeat_cell();
+    // Space held now is likely held in the next frame too: its step is begun here, once
+    // this frame's own work on both cores is done, and computed while the rest is drawn.
+    if (stepping) optimise_ahead_begin({coils(), {repeats, z_repeat}}, goal_curve, view_z_lo(), view_z_hi());
 
     if (key_pressed(VK_F1)) show_help = !show_help;
     if (show_help) draw_help((2 * screen_width) / 3, 0, 0x00ccff);

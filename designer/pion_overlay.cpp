@@ -1,5 +1,6 @@
 #include "designer/pion_overlay.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -28,11 +29,44 @@ constexpr uint32_t WHITE = 0xffffff;
 struct StepRecorder {
     const ScreenMap* map;
     PionTrackPixels* track;
+    double widest;  // the largest distance from the axis seen (m); NaN once one was not finite
 };
 
+double distance_from_axis(const Particle& p) { return std::sqrt(p.x * p.x + p.y * p.y); }
+
+void see_radius(StepRecorder* recorder, const Particle& p) {
+    const double rho = distance_from_axis(p);
+    if (!(rho <= recorder->widest)) recorder->widest = std::isnan(recorder->widest) ? recorder->widest : rho;
+}
+
 void record_step(const Particle& p, void* context) {
-    const StepRecorder* recorder = static_cast<const StepRecorder*>(context);
+    StepRecorder* recorder = static_cast<StepRecorder*>(context);
     recorder->track->pixels.push_back((*recorder->map)(p.z, p.y));
+    see_radius(recorder, p);
+}
+
+// The coils that can stop a pion which stays nearer the axis than `reach` (m): those
+// starting within the least outer radius of all (the innermost layer). Every other coil
+// starts at `reach` or beyond, so a pion that stays below it meets none of them, and the
+// inner coils alone stop it at the very same step, at a fraction of the cost of testing
+// every coil at every step. A coil without a valid inner radius (NaN) stops no pion.
+struct InnerCoils {
+    std::vector<BlockCoil> coils;
+    double reach = INFINITY;
+};
+
+InnerCoils inner_coils(CoilSetView set) {
+    double least_out = INFINITY;
+    for (const BlockCoil& c : set.coils)
+        if (c.R_out < least_out) least_out = c.R_out;
+    InnerCoils inner;
+    for (const BlockCoil& c : set.coils) {
+        if (c.R_in <= least_out)
+            inner.coils.push_back(c);
+        else if (c.R_in < inner.reach)
+            inner.reach = c.R_in;
+    }
+    return inner;
 }
 
 // One track in two batches: every step's segment brightening what lies under it, then
@@ -63,17 +97,27 @@ std::vector<PionTrackPixels> track_frame_pions(const std::vector<int32_t>& chose
     std::vector<PionTrackPixels> tracks(chosen.size());
     if (!frame_field_approx.breakpoints || frame_field_approx.breakpoint_count < 2) return tracks;
     const PionTracker tracker = {paraxial_tracking_field(&frame_field_approx), rk4_step, coils};
+    // Each pion is tracked among the inner coils first; one that came within a hair of
+    // their reach (or anywhere not finite) is tracked again among all the coils.
+    const InnerCoils inner = inner_coils(coils);
+    const PionTracker inner_tracker = {tracker.field, tracker.step, {inner.coils, coils.cell}};
+    const double safe_reach = inner.reach * (1 - 1e-9);
     const double z_first = frame_field_approx.breakpoints[0];
     const double z_last = frame_field_approx.breakpoints[frame_field_approx.breakpoint_count - 1];
     const double h = pion_step_for_screen(screen_width, map.px_per_m);
     parallel_for(int64_t(chosen.size()), 1, [&](int64_t begin, int64_t end) {
         for (int64_t t = begin; t < end; t++) {
-            Particle p = pion_set.items[chosen[size_t(t)]];
             PionTrackPixels& track = tracks[size_t(t)];
-            StepRecorder recorder = {&map, &track};
-            track.pixels.push_back(map(p.z, p.y));
-            track.fate = track_pion(tracker, &p, h, z_first, z_last, record_step, &recorder);
-            track.weight = p.weight;
+            for (const PionTracker* through : {&inner_tracker, &tracker}) {
+                Particle p = pion_set.items[chosen[size_t(t)]];
+                StepRecorder recorder = {&map, &track, 0.0};
+                see_radius(&recorder, p);
+                track.pixels.clear();
+                track.pixels.push_back(map(p.z, p.y));
+                track.fate = track_pion(*through, &p, h, z_first, z_last, record_step, &recorder);
+                track.weight = p.weight;
+                if (recorder.widest < safe_reach) break;
+            }
         }
     });
     return tracks;

@@ -53,6 +53,24 @@ int32_t clamp_index(double k, int32_t lo, int32_t hi) {
     return int32_t(k);
 }
 
+// True when no image of q (shifted by a whole number of periods p > 0, inv_p = 1 / p)
+// can overlap c along z: in exact arithmetic the ends overlap only when the centres lie
+// closer than the two half lengths together, and the nearest multiple of p to the
+// centres' gap is found with a multiplication and a rounding. The margin (1e-9 of the
+// positions involved, c_size = |c.Z_left| + |c.Z_right| + N p) covers every rounding of
+// this estimate and of the exact test, so a coil it keeps may still be apart but one it
+// rejects never overlaps; anything not finite is kept for the exact test.
+bool image_surely_apart(const BlockCoil& c, const BlockCoil& q, double p, double inv_p, double c_size) {
+    const double gap = 0.5 * ((c.Z_left + c.Z_right) - (q.Z_left + q.Z_right));
+    const double t = gap * inv_p;
+    constexpr double ROUNDING = 6755399441055744.0;  // 1.5 * 2^52: t + it - it rounds t to an integer
+    if (!(std::fabs(t) < 1e15)) return false;
+    const double distance = std::fabs(t - ((t + ROUNDING) - ROUNDING)) * p;
+    const double half_lengths = 0.5 * ((q.Z_right - q.Z_left) + (c.Z_right - c.Z_left));
+    const double margin = 1e-9 * (c_size + std::fabs(q.Z_left) + std::fabs(q.Z_right));
+    return distance > half_lengths + margin;
+}
+
 }  // namespace
 
 // The field over mu0/2 J of one coil at z: the sum of the two end parts inside the
@@ -117,9 +135,15 @@ bool coils_overlap(CoilSetView set, BlockCoil c, int32_t skip) {
     const BlockCoil* q = set.coils.data();
     int32_t n = cell_count(set.cell);
     double p = set.cell.period;
+    // With a usable period, coils far from every image of c are rejected before the
+    // nearest image is found (a division and a floor per coil).
+    const double inv_p = 1.0 / p;
+    const bool screen = n > 1 && p > 0 && std::isfinite(p) && std::isfinite(inv_p);
+    const double c_size = std::fabs(c.Z_left) + std::fabs(c.Z_right) + n * p;
     for (int64_t i = int64_t(set.coils.size()) - 1; i >= 0; --i) {
         if (i == skip) continue;
         if (!(q[i].R_in < c.R_out && q[i].R_out > c.R_in)) continue;
+        if (screen && image_surely_apart(c, q[i], p, inv_p, c_size)) continue;
         int32_t k = 0;
         if (n > 1) {
             double centre_gap = 0.5 * ((c.Z_left + c.Z_right) - (q[i].Z_left + q[i].Z_right));

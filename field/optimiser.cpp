@@ -34,10 +34,7 @@ void sample_residuals(CoilSetView set, GoalCurve goal, double z_min, double z_ma
     double z[OPTIMISE_SAMPLES];
     for (int32_t i = 0; i < M; i++) z[i] = sample_z(z_min, h, i);
     repeated_field_samples(set, z, M, res);
-    for (int32_t i = 0; i < M; i++) {
-        double r = res[i] - goal_at(goal, z[i]);
-        res[i] = std::fabs(r) <= GOAL_NONE_THRESHOLD ? r : 0.0;
-    }
+    for (int32_t i = 0; i < M; i++) res[i] = optimise_residual(res[i], goal, z[i]);
 }
 
 // A coil that still has a shape: positive inner radius, positive thickness and length.
@@ -95,26 +92,39 @@ void optimise_step(std::span<BlockCoil> coils, RepeatCell cell, GoalCurve goal, 
     double* res = vector_alloc(M);
     sample_residuals(set, goal, z_min, z_max, res);
 
-    // Gradient in scaled coordinates, entry c*5 + p, written for marked attributes only:
-    // the sums of partials times residuals come from the batch kernel.
+    // The sums of partials times residuals, entry c*5 + p, from the batch kernel.
     int32_t count = int32_t(coils.size());
     double* g = vector_alloc_zero(int32_t(int64_t(count) * COIL_PARAM_COUNT));
     double z[OPTIMISE_SAMPLES];
     for (int32_t i = 0; i < M; i++) z[i] = sample_z(z_min, h, i);
     onaxis_gradient_batch(set, z, res, M, g);
+    vector_release(res);
+    optimise_step_along(coils, cell, g, factor);
+    vector_release(g);
+}
+
+double optimise_sample_z(double z_min, double z_max, int32_t i) {
+    return sample_z(z_min, (z_max - z_min) / OPTIMISE_SAMPLES, i);
+}
+
+double optimise_residual(double field, GoalCurve goal, double z) {
+    const double r = field - goal_at(goal, z);
+    return std::fabs(r) <= GOAL_NONE_THRESHOLD ? r : 0.0;
+}
+
+void optimise_step_along(std::span<BlockCoil> coils, RepeatCell cell, double* g, double factor) {
+    const CoilSetView set = {coils, cell};
+    // Gradient in scaled coordinates, written for marked attributes only.
+    int32_t count = int32_t(coils.size());
     for (int32_t c = 0; c < count; c++)
         for (int p = 0; p < COIL_PARAM_COUNT; p++)
             if (coils[c].optimise_mask & (1u << p)) g[c * COIL_PARAM_COUNT + p] *= param_scale(coils[c], p);
-    vector_release(res);
 
     double G = 0;
     for (int32_t c = count - 1; c >= 0; --c)
         for (int p = COIL_PARAM_COUNT - 1; p >= 0; --p)
             if (coils[c].optimise_mask & (1u << p)) G = std::fmax(G, std::fabs(g[c * COIL_PARAM_COUNT + p]));
-    if (G == 0 || !std::isfinite(G)) {
-        vector_release(g);
-        return;
-    }
+    if (G == 0 || !std::isfinite(G)) return;
 
     // J first, then R_out, R_in, Z_right, Z_left; each scale from the coil as it now stands.
     for (int32_t c = count - 1; c >= 0; --c) {
@@ -128,7 +138,6 @@ void optimise_step(std::span<BlockCoil> coils, RepeatCell cell, GoalCurve goal, 
             if (p < PARAM_J && (!coil_has_shape(coil) || coils_overlap(set, coil, c))) coil = kept;
         }
     }
-    vector_release(g);
 }
 
 double optimise_residual_sum(CoilSetView set, GoalCurve goal, double z_min, double z_max) {

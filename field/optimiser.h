@@ -31,6 +31,15 @@ double param_scale(BlockCoil coil, int p);
 void optimise_step(std::span<BlockCoil> coils, RepeatCell cell, GoalCurve goal, double z_min, double z_max,
                    double factor);
 
+// The parts of optimise_step, for a caller that computes the gradient itself (in pieces,
+// ahead of the step): sample i (0..249) of [z_min, z_max] (m); the residual at a sample
+// from the repeated field there (T), 0 where there is no goal or the deviation is not
+// finite; and the step itself from g, the sums onaxis_gradient_batch gives for the coils
+// and those residuals (entry c*5 + p; overwritten). optimise_step is the three in turn.
+double optimise_sample_z(double z_min, double z_max, int32_t i);
+double optimise_residual(double field, GoalCurve goal, double z);
+void optimise_step_along(std::span<BlockCoil> coils, RepeatCell cell, double* g, double factor);
+
 // The sum over the same 250 samples of the squared deviation of the repeated field from
 // the goal, left-out samples counting 0 (T^2): the figure optimise_step reduces.
 double optimise_residual_sum(CoilSetView set, GoalCurve goal, double z_min, double z_max);
