@@ -67,7 +67,21 @@ RingStress ring_stress(double a, double b, double nu, int intervals,
 
 WindingStress winding_stress(CoilSetView set, int64_t index, double nu) { return winding_stress(set, index, nu, nullptr); }
 
+WindingGrid winding_stress_grid(const BlockCoil& c) {
+    WindingGrid g;
+    if (!finite_coil(c)) return g;
+    gauss_nodes(c.R_in, c.R_out, WINDING_STRESS_INTERVALS, &g.r);
+    for (int s = 0; s < WINDING_STRESS_SLICES; ++s)
+        g.z.push_back(c.Z_left + (c.Z_right - c.Z_left) * s / (WINDING_STRESS_SLICES - 1));
+    return g;
+}
+
 WindingStress winding_stress(CoilSetView set, int64_t index, double nu, const WindingField* field) {
+    return winding_stress(set, index, nu, field, nullptr);
+}
+
+WindingStress winding_stress(CoilSetView set, int64_t index, double nu, const WindingField* field,
+                             const WindingGridField* grid) {
     WindingStress out = {NaN, NaN, NaN, NaN, NaN, NaN};
     if (index < 0 || index >= int64_t(set.coils.size()) || !(nu > -1 && nu < 0.5)) return out;
     const BlockCoil& c = set.coils[size_t(index)];
@@ -83,7 +97,10 @@ WindingStress winding_stress(CoilSetView set, int64_t index, double nu, const Wi
         double zs = c.Z_left + (c.Z_right - c.Z_left) * s / (WINDING_STRESS_SLICES - 1);
         for (size_t i = 0; i < per; ++i) z[s * per + i] = zs, r[s * per + i] = rn[i];
     }
-    if (field) winding_field_batch(*field, z.data(), r.data(), int64_t(z.size()), bz.data(), nullptr);
+    if (grid && grid->grid.z.size() == size_t(WINDING_STRESS_SLICES) && grid->grid.r.size() == per &&
+        grid->bz.size() == z.size())
+        bz = grid->bz;
+    else if (field) winding_field_batch(*field, z.data(), r.data(), int64_t(z.size()), bz.data(), nullptr);
     else exact_field_batch(set, z.data(), r.data(), int64_t(z.size()), bz.data(), nullptr, nullptr);
     out = {-std::numeric_limits<double>::infinity(), zmid, rmid, 0, zmid, rmid};
     std::vector<double> f(per);

@@ -1,0 +1,21 @@
+// The sign-off figures of every coil of a set at once, as the designer shows them: the
+// set's shared fields (peak_fields) and the grids every coil samples
+// (magnet/signoff_grids.h) prepared once, then per coil with a conductor its peak |B| on
+// the winding and coil_signoff from it. The coils are shared out among threads; each
+// coil's figures are computed by one thread alone, so they never depend on the number of
+// threads.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "magnet/coil_signoff.h"
+#include "magnet/conductor_file.h"
+
+// Fills (*out)[i] with the figures of coil i of the file (cell 0) wound from its
+// conductor (all NaN for a coil without one; NaN where coil_signoff and
+// conductor_peak_field give NaN for bad input), on `threads` threads (the caller's and threads - 1
+// more; clamped to 1..8). stop (may be null) is asked between coils, from every thread;
+// once it says true the work ends: false is returned and *out is incomplete.
+bool set_signoff(CoilSetView set, const ConductorFile& conductors, int threads, const std::function<bool()>& stop,
+                 std::vector<CoilSignoff>* out);
