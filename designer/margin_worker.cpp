@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "magnet/set_signoff.h"
+#include "util/parallel.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ struct MarginState {
     uint64_t computed_generation = 0;
 };
 
-// Threads the figures of a design are computed on, and their nice value.
-constexpr int MARGIN_THREADS = 2;
+// The nice value of the threads the figures of a design are computed on (as many as
+// the pool of util/parallel.h has).
 constexpr int MARGIN_NICE = 10;
 
 MarginState state;
@@ -74,7 +75,8 @@ void work(std::stop_token stop) {
         // A design handed over meanwhile waits for this one to finish, so that figures
         // keep coming while a coil is dragged; stopping ends the work between coils.
         std::vector<CoilSignoff> figures;
-        if (!set_signoff(view, conductors, MARGIN_THREADS, [&] { return stop.stop_requested(); }, &figures)) return;
+        auto stopped = [&] { return stop.stop_requested(); };
+        if (!set_signoff(view, conductors, parallel_thread_count(), stopped, &figures)) return;
         std::lock_guard lock(state.mutex);
         state.computed = std::move(design);
         state.figures = std::move(figures);
