@@ -30,7 +30,6 @@ constexpr int PEAK_MAX_SIDE = 400;        // most grid points along a side
 constexpr int PEAK_STARTS = 4;            // local maxima of the grids refined
 constexpr int PEAK_PATCH_MAX_SIDE = 64;   // most points along a side of a fine window
 constexpr int64_t PEAK_PATCH_MAX_POINTS = 40000;  // most points of all fine windows of one coil
-constexpr double PEAK_STEP_TOL = 1e-9;    // final step, in units of the cross-section's size
 constexpr int PEAK_MAX_MOVES = 10000;     // bound on compass moves per start
 constexpr double PEAK_SKIP_BELOW = 1e-6;  // a search ending this far below the best is not summed exactly
 constexpr int64_t PEAK_TREE_MIN_IMAGES = 64;  // fewer images are summed without a tree
@@ -566,7 +565,7 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFie
 }
 
 ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFields* fields,
-                                   const WindingGridField* grid_field) {
+                                   const WindingGridField* grid_field, double step_tolerance) {
     const ConductorPeak bad = {NaN, NaN, NaN};
     if (index < 0 || index >= int64_t(set.coils.size()) || coil_figures_refusal(set, nullptr)) return bad;
     const BlockCoil& c = set.coils[size_t(index)];
@@ -623,7 +622,7 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFie
     // Compass search from each start: the four steps along z and r (clamped to the
     // cross-section) evaluated together; the best gain is taken, else the steps halve.
     ConductorPeak best = {-1, NaN, NaN};
-    double tol = PEAK_STEP_TOL * std::max(lz, lr);
+    double tol = std::max(step_tolerance, PEAK_STEP_TOLERANCE) * std::max(lz, lr);
     double end_z[PEAK_STARTS], end_r[PEAK_STARTS];  // where the searches summed exactly ended
     size_t ends = 0;
     for (const PeakStart& s : starts) {

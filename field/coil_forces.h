@@ -172,11 +172,16 @@ PeakFields peak_fields(CoilSetView set);
 // found, as without.
 ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFields* fields);
 
+// The compass search's last step, in units of the cross-section's longer side.
+constexpr double PEAK_STEP_TOLERANCE = 1e-9;
 // The same search with the field of the set on its coarse grid already at hand
 // (peak_search_grid of the coil, its Bz and Br; null, or a grid of another shape: the
-// search samples it itself), e.g. from winding_grid_fields (field/winding_grid_fields.h).
+// search samples it itself), e.g. from winding_grid_fields (field/winding_grid_fields.h),
+// and the compass search ending at steps of step_tolerance of the longer side (at least
+// PEAK_STEP_TOLERANCE). Near a smooth maximum the figure then falls short by about
+// step_tolerance^2 of itself, and the position is good to about step_tolerance.
 ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFields* fields,
-                                   const WindingGridField* coarse);
+                                   const WindingGridField* coarse, double step_tolerance = PEAK_STEP_TOLERANCE);
 
 // Net axial force (N) on coil `index` from the rest of the set.
 double coil_axial_force(CoilSetView set, int64_t index, double tolerance = COIL_FORCES_TOLERANCE);

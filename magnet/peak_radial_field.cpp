@@ -11,7 +11,6 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int GRID_SIDE = 20;        // grid points along each side of the cross-section
-constexpr double STEP_TOL = 1e-9;    // final compass step, in units of the cross-section size
 constexpr int MAX_MOVES = 10000;
 
 }  // namespace
@@ -33,7 +32,7 @@ ConductorPeak peak_radial_field(CoilSetView set, int64_t index, const WindingFie
 }
 
 ConductorPeak peak_radial_field(CoilSetView set, int64_t index, const WindingField* field,
-                                const WindingGridField* grid) {
+                                const WindingGridField* grid, double step_tolerance) {
     if (index < 0 || index >= int64_t(set.coils.size())) return {NaN, NaN, NaN};
     const BlockCoil& c = set.coils[size_t(index)];
     if (!std::isfinite(c.R_in) || !std::isfinite(c.R_out) || !std::isfinite(c.Z_left) ||
@@ -58,7 +57,7 @@ ConductorPeak peak_radial_field(CoilSetView set, int64_t index, const WindingFie
     if (std::isnan(value)) return {NaN, NaN, NaN};
     // Compass search clamped to the cross-section.
     double step_z = dz / (GRID_SIDE - 1), step_r = dr / (GRID_SIDE - 1);
-    double tol = STEP_TOL * std::max(dz, dr);
+    double tol = std::max(step_tolerance, PEAK_STEP_TOLERANCE) * std::max(dz, dr);
     // The point the last move came from: its value is known to be below the present one.
     double from_z = NaN, from_r = NaN;
     for (int moves = 0; moves < MAX_MOVES && (step_z > tol || step_r > tol);) {

@@ -26,8 +26,9 @@ bool set_signoff(CoilSetView set, const ConductorFile& conductors, int threads, 
             Conductor c = conductor_for_coil(conductors, int64_t(i));
             if (c.kind == CONDUCTOR_NONE) continue;
             const SignoffGrids* g = i < grids.size() ? &grids[i] : nullptr;
-            double b = signoff_peak(set, int64_t(i), &fields, g).b;
-            (*out)[i] = coil_signoff(set, int64_t(i), c, b, i < fields.coils.size() ? &fields.coils[i] : nullptr, g);
+            double b = signoff_peak(set, int64_t(i), &fields, g, SET_SIGNOFF_STEP_TOLERANCE).b;
+            const WindingField* field = i < fields.coils.size() ? &fields.coils[i] : nullptr;
+            (*out)[i] = coil_signoff(set, int64_t(i), c, b, field, g, SET_SIGNOFF_STEP_TOLERANCE);
         }
     };
     {

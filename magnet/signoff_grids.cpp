@@ -26,18 +26,19 @@ const WindingGridField* grid_of(const SignoffGrids* grids, SignoffGridKind kind)
 
 }  // namespace
 
-ConductorPeak signoff_peak(CoilSetView set, int64_t index, const PeakFields* fields, const SignoffGrids* grids) {
-    return conductor_peak_field(set, index, fields, grid_of(grids, SIGNOFF_GRID_PEAK));
+ConductorPeak signoff_peak(CoilSetView set, int64_t index, const PeakFields* fields, const SignoffGrids* grids,
+                           double step_tolerance) {
+    return conductor_peak_field(set, index, fields, grid_of(grids, SIGNOFF_GRID_PEAK), step_tolerance);
 }
 
 CoilSignoff coil_signoff(CoilSetView set, int64_t index, const Conductor& c, double b_peak, const WindingField* field,
-                         const SignoffGrids* grids) {
+                         const SignoffGrids* grids, double step_tolerance) {
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     CoilSignoff s = {{NaN, NaN, NaN, NaN, NaN}, NaN, {NaN, NaN, NaN, NaN, NaN, NaN}};
     if (index < 0 || index >= int64_t(set.coils.size()) || c.kind == CONDUCTOR_NONE) return s;
     s.margin = coil_margin(c, set.coils[size_t(index)].J, b_peak);
     if (c.kind == CONDUCTOR_SUPER && c.surface.form == FORM_REBCO)
-        s.br_peak = peak_radial_field(set, index, field, grid_of(grids, SIGNOFF_GRID_RADIAL)).b;
+        s.br_peak = peak_radial_field(set, index, field, grid_of(grids, SIGNOFF_GRID_RADIAL), step_tolerance).b;
     s.stress = winding_stress(set, index, c.poisson, field, grid_of(grids, SIGNOFF_GRID_STRESS));
     return s;
 }

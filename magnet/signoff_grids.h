@@ -23,7 +23,10 @@ std::vector<SignoffGrids> signoff_grid_fields(CoilSetView set, const PeakFields&
 
 // The peak |B| of coil `index` (conductor_peak_field with the shared fields) and its
 // sign-off figures (coil_signoff) with the grids at hand; grids may be null (each search
-// samples its own grid). Equal to the figures without grids to about 1e-12.
-ConductorPeak signoff_peak(CoilSetView set, int64_t index, const PeakFields* fields, const SignoffGrids* grids);
+// samples its own grid). Equal to the figures without grids to about 1e-12; the peak
+// searches end at steps of step_tolerance of the winding's longer side (see
+// conductor_peak_field).
+ConductorPeak signoff_peak(CoilSetView set, int64_t index, const PeakFields* fields, const SignoffGrids* grids,
+                           double step_tolerance = PEAK_STEP_TOLERANCE);
 CoilSignoff coil_signoff(CoilSetView set, int64_t index, const Conductor& c, double b_peak, const WindingField* field,
-                         const SignoffGrids* grids);
+                         const SignoffGrids* grids, double step_tolerance = PEAK_STEP_TOLERANCE);
