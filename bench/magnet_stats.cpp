@@ -118,6 +118,32 @@ BENCHMARK(BM_DesignerWorkerFigures)
     ->Args({3, 2})->Args({4, 2})
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
 
+// The worker after one coil was moved (0.1 mm along the axis) in a design it has just
+// computed: the grids' terms of every other pair come from its cache.
+void BM_DesignerWorkerAfterAnEdit(benchmark::State& state) {
+    Case c = make_case(int(state.range(0)));
+    const int threads = int(state.range(1));
+    WindingGridCache cache;
+    std::vector<CoilSignoff> figures;
+    set_signoff({c.coils, c.cell}, c.conductors, threads, nullptr, &figures, &cache);
+    BlockCoil& moved = c.coils[c.coils.size() / 2];
+    for (auto _ : state) {
+        moved.Z_left += 1e-4;
+        moved.Z_right += 1e-4;
+        set_signoff({c.coils, c.cell}, c.conductors, threads, nullptr, &figures, &cache);
+        double sum = 0;
+        for (const CoilSignoff& f : figures) sum += f.margin.load_line + f.stress.hoop_max;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(c.coils.size()));
+}
+BENCHMARK(BM_DesignerWorkerAfterAnEdit)
+    ->Args({3, 1})->Args({4, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DesignerWorkerAfterAnEdit)
+    ->Args({3, 2})->Args({4, 2})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

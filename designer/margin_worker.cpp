@@ -58,6 +58,8 @@ void work(std::stop_token stop) {
     // Below the frames: the worker and its helpers (which inherit the nice value) take
     // what the main thread and the pool leave of the cores.
     setpriority(PRIO_PROCESS, pid_t(gettid()), MARGIN_NICE);
+    // The grids' terms of the last design: an edit of one coil recomputes only its pairs.
+    WindingGridCache cache;
     for (;;) {
         Design design;
         ConductorFile conductors;
@@ -76,7 +78,7 @@ void work(std::stop_token stop) {
         // keep coming while a coil is dragged; stopping ends the work between coils.
         std::vector<CoilSignoff> figures;
         auto stopped = [&] { return stop.stop_requested(); };
-        if (!set_signoff(view, conductors, parallel_thread_count(), stopped, &figures)) return;
+        if (!set_signoff(view, conductors, parallel_thread_count(), stopped, &figures, &cache)) return;
         std::lock_guard lock(state.mutex);
         state.computed = std::move(design);
         state.figures = std::move(figures);

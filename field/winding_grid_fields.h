@@ -12,10 +12,27 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "field/coil_forces.h"
 #include "field/winding_grid.h"
+
+// The shared terms of one call kept for the next: a design changed in a few coils finds
+// the terms of every pair of windings that did not change here instead of computing them
+// again (the same numbers up to the rounding of the coils' positions, as sharing gives).
+// Holds at most WINDING_GRID_CACHE_MAX numbers; owned by the caller, one per sequence of
+// designs, used by one call at a time.
+struct WindingGridTermKey {
+    int64_t key[6];
+    double radii[4];
+    double j;
+    bool operator<(const WindingGridTermKey& o) const;
+};
+struct WindingGridCache {
+    std::map<WindingGridTermKey, std::vector<double>> terms;
+};
+constexpr size_t WINDING_GRID_CACHE_MAX = size_t(1) << 22;  // numbers (32 MB)
 
 // Lays a grid over coil c's cross-section; it must depend on the coil's sides alone and
 // shift with the coil along the axis.
@@ -26,7 +43,8 @@ using WindingGridLayout = WindingGrid (*)(const BlockCoil& c);
 // compute (null: all); the others are left empty, and so is every grid of a coil
 // without a winding field in `fields` (out has no entries at all when fields.coils does
 // not hold one per coil). Spreads over the pool of util/parallel.h; a stopped watch
-// (parallel_stopped) leaves out empty.
+// (parallel_stopped) leaves out empty. cache (may be null) supplies the terms the last
+// call computed and keeps this call's for the next (emptied when the work stops).
 std::vector<std::vector<WindingGridField>> winding_grid_fields(
     CoilSetView set, const PeakFields& fields, const std::vector<WindingGridLayout>& layouts,
-    const std::function<bool(int64_t coil, int layout)>& wanted);
+    const std::function<bool(int64_t coil, int layout)>& wanted, WindingGridCache* cache = nullptr);

@@ -8,12 +8,12 @@
 #include "magnet/signoff_grids.h"
 
 bool set_signoff(CoilSetView set, const ConductorFile& conductors, int threads, const std::function<bool()>& stop,
-                 std::vector<CoilSignoff>* out) {
+                 std::vector<CoilSignoff>* out, WindingGridCache* cache) {
     const size_t coils = set.coils.size();
     out->assign(coils, coil_signoff(set, -1, NO_CONDUCTOR, 0));
     const PeakFields fields = peak_fields(set);
     if (stop && stop()) return false;
-    const std::vector<SignoffGrids> grids = signoff_grid_fields(set, fields, conductors);
+    const std::vector<SignoffGrids> grids = signoff_grid_fields(set, fields, conductors, cache);
     if (stop && stop()) return false;
     std::atomic<size_t> next{0};
     std::atomic<bool> stopped{false};

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "magnet/coil_signoff.h"
+#include "field/winding_grid_fields.h"
 #include "magnet/conductor_file.h"
 
 constexpr double SET_SIGNOFF_STEP_TOLERANCE = 1e-6;
@@ -23,6 +24,8 @@ constexpr double SET_SIGNOFF_STEP_TOLERANCE = 1e-6;
 // conductor (all NaN for a coil without one; NaN where coil_signoff and
 // conductor_peak_field give NaN for bad input), on `threads` threads (the caller's and threads - 1
 // more; clamped to 1..8). stop (may be null) is asked between coils, from every thread;
-// once it says true the work ends: false is returned and *out is incomplete.
+// once it says true the work ends: false is returned and *out is incomplete. cache (may
+// be null) carries the grids' terms from one design to the next (a design changed in one
+// coil computes only the terms of its pairs; field/winding_grid_fields.h).
 bool set_signoff(CoilSetView set, const ConductorFile& conductors, int threads, const std::function<bool()>& stop,
-                 std::vector<CoilSignoff>* out);
+                 std::vector<CoilSignoff>* out, WindingGridCache* cache = nullptr);

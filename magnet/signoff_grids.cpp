@@ -2,19 +2,18 @@
 
 #include <limits>
 
-#include "field/winding_grid_fields.h"
 #include "magnet/peak_radial_field.h"
 #include "magnet/winding_stress.h"
 
 std::vector<SignoffGrids> signoff_grid_fields(CoilSetView set, const PeakFields& fields,
-                                              const ConductorFile& conductors) {
+                                              const ConductorFile& conductors, WindingGridCache* cache) {
     const std::vector<WindingGridLayout> layouts = {peak_search_grid, peak_radial_grid, winding_stress_grid};
     return winding_grid_fields(set, fields, layouts, [&](int64_t coil, int layout) {
         const Conductor c = conductor_for_coil(conductors, coil);
         if (c.kind == CONDUCTOR_NONE) return false;
         if (layout == SIGNOFF_GRID_RADIAL) return c.kind == CONDUCTOR_SUPER && c.surface.form == FORM_REBCO;
         return true;
-    });
+    }, cache);
 }
 
 namespace {

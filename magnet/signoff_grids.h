@@ -8,6 +8,7 @@
 
 #include "field/coil_forces.h"
 #include "field/winding_grid.h"
+#include "field/winding_grid_fields.h"
 #include "magnet/coil_signoff.h"
 #include "magnet/conductor_file.h"
 
@@ -17,9 +18,10 @@ using SignoffGrids = std::vector<WindingGridField>;
 
 // Per coil of the file (cell 0) its grids with the field of the set on them, from the
 // coils' winding fields in `fields` (peak_fields). Empty when `fields` holds no winding
-// field per coil, and when a watch stopped the work (parallel_stopped).
+// field per coil, and when a watch stopped the work (parallel_stopped). cache (may be
+// null): the terms of the previous design, kept for the next (winding_grid_fields).
 std::vector<SignoffGrids> signoff_grid_fields(CoilSetView set, const PeakFields& fields,
-                                              const ConductorFile& conductors);
+                                              const ConductorFile& conductors, WindingGridCache* cache = nullptr);
 
 // The peak |B| of coil `index` (conductor_peak_field with the shared fields) and its
 // sign-off figures (coil_signoff) with the grids at hand; grids may be null (each search

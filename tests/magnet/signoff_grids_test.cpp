@@ -68,6 +68,36 @@ TEST(SignoffGrids, GridFieldsEqualTheWindingFieldPointByPoint) {
         }
 }
 
+TEST(SignoffGrids, TermsKeptFromTheLastDesignServeOnlyPairsThatDidNotChange) {
+    std::vector<BlockCoil> coils = structure();
+    CoilSetView set = {coils, {8, 0.4}};
+    const std::vector<WindingGridLayout> layouts = {peak_search_grid, winding_stress_grid};
+    WindingGridCache cache;
+    winding_grid_fields(set, peak_fields(set), layouts, nullptr, &cache);
+    ASSERT_FALSE(cache.terms.empty());
+    // Coil 2 moves along the axis, coil 5 grows and carries more current: their pairs
+    // change, the others come from the cache.
+    coils[2].Z_left += 2e-3;
+    coils[2].Z_right += 2e-3;
+    coils[5].R_out += 0.01;
+    coils[5].J *= 1.5;
+    PeakFields fields = peak_fields(set);
+    auto kept = winding_grid_fields(set, fields, layouts, nullptr, &cache);
+    auto fresh = winding_grid_fields(set, fields, layouts, nullptr);
+    ASSERT_EQ(kept.size(), coils.size());
+    for (size_t i = 0; i < coils.size(); ++i)
+        for (size_t k = 0; k < layouts.size(); ++k) {
+            const WindingGridField &a = kept[i][k], &b = fresh[i][k];
+            ASSERT_EQ(a.bz.size(), b.bz.size());
+            double scale = 0;
+            for (size_t m = 0; m < b.bz.size(); ++m) scale = std::max(scale, std::hypot(b.bz[m], b.br[m]));
+            for (size_t m = 0; m < b.bz.size(); ++m) {
+                ASSERT_NEAR(a.bz[m], b.bz[m], 1e-13 * scale) << "coil " << i << " grid " << k << " point " << m;
+                ASSERT_NEAR(a.br[m], b.br[m], 1e-13 * scale) << "coil " << i << " grid " << k << " point " << m;
+            }
+        }
+}
+
 TEST(SignoffGrids, SetFiguresMatchEachCoilSummedExactly) {
     std::vector<BlockCoil> coils = structure();
     CoilSetView set = {coils, {8, 0.4}};
