@@ -338,11 +338,9 @@ bool grid_starts(const WindingGrid& g, const double* bz, const double* br, std::
     return true;
 }
 
-// Samples |B| of the set on nz x nr points over [z0, z1] x [r0, r1] (ends included) and
-// appends the grid's local maxima (no neighbour larger). False when a value is NaN.
-bool grid_maxima(const PeakField& field, double z0, double z1, double r0, double r1, int nz, int nr,
-                 std::vector<PeakStart>& starts) {
-    WindingGrid g = tensor_grid(z0, z1, r0, r1, nz, nr);
+// Samples |B| of the set on a grid and appends its local maxima (no neighbour larger).
+// False when a value is NaN.
+bool grid_maxima(const PeakField& field, const WindingGrid& g, std::vector<PeakStart>& starts) {
     std::vector<double> gz, gr;
     for (double z : g.z)
         for (double r : g.r) gz.push_back(z), gr.push_back(r);
@@ -572,18 +570,18 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFie
     double lz = c.Z_right - c.Z_left, lr = c.R_out - c.R_in;
     if (!std::isfinite(lz) || !std::isfinite(lr)) return bad;
     // Coarse grid: about PEAK_GRID_POINTS points with square cells.
-    double h = lz > 0 && lr > 0 ? std::sqrt(lz * lr / PEAK_GRID_POINTS) : std::max(lz, lr) / PEAK_GRID_POINTS;
-    int nz = side_points(lz, h, PEAK_MIN_SIDE, PEAK_MAX_SIDE), nr = side_points(lr, h, PEAK_MIN_SIDE, PEAK_MAX_SIDE);
+    const WindingGrid grid = peak_search_grid(c);
+    const size_t nz = grid.z.size(), nr = grid.r.size();
     const MultipoleTree* tree = fields && !fields->tree.nodes.empty() ? &fields->tree : nullptr;
     PeakField own;
     const PeakField& field = fields && size_t(index) < fields->coils.size() ? fields->coils[size_t(index)]
                                                                              : (own = peak_field(set, c, tree));
     std::vector<PeakStart> starts;
     const WindingGridField* g = grid_field;
-    if (g && g->grid.z.size() == size_t(nz) && g->grid.r.size() == size_t(nr) &&
-        g->bz.size() == size_t(nz) * size_t(nr) && g->br.size() == g->bz.size()) {
+    if (g && g->grid.z.size() == nz && g->grid.r.size() == nr && g->bz.size() == nz * nr &&
+        g->br.size() == g->bz.size()) {
         if (!grid_starts(g->grid, g->bz.data(), g->br.data(), starts)) return bad;
-    } else if (!grid_maxima(field, c.Z_left, c.Z_right, c.R_in, c.R_out, nz, nr, starts)) {
+    } else if (!grid_maxima(field, grid, starts)) {
         return bad;
     }
     double coarse = std::max(nz > 1 ? lz / (nz - 1) : 0, nr > 1 ? lr / (nr - 1) : 0);
@@ -614,7 +612,7 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFie
         int pr = side_points(p.r1 - p.r0, 0.25 * p.scale, 2, PEAK_PATCH_MAX_SIDE);
         if (patch_points + int64_t(pz) * pr > PEAK_PATCH_MAX_POINTS) break;
         patch_points += int64_t(pz) * pr;
-        if (!grid_maxima(field, p.z0, p.z1, p.r0, p.r1, pz, pr, starts)) return bad;
+        if (!grid_maxima(field, tensor_grid(p.z0, p.z1, p.r0, p.r1, pz, pr), starts)) return bad;
     }
     std::stable_sort(starts.begin(), starts.end(), [](const PeakStart& a, const PeakStart& b) { return a.b > b.b; });
     if (starts.size() > size_t(PEAK_STARTS)) starts.resize(PEAK_STARTS);
