@@ -39,12 +39,10 @@ ConductorPeak peak_radial_field(CoilSetView set, int64_t index, const WindingFie
         !std::isfinite(c.Z_right) || c.R_out < c.R_in || c.Z_right < c.Z_left || c.R_in < 0)
         return {NaN, NaN, NaN};
     double dz = c.Z_right - c.Z_left, dr = c.R_out - c.R_in;
+    const WindingGrid g = peak_radial_grid(c);
     std::vector<double> z, r;
-    for (int i = 0; i < GRID_SIDE; ++i)
-        for (int j = 0; j < GRID_SIDE; ++j) {
-            z.push_back(c.Z_left + dz * i / (GRID_SIDE - 1));
-            r.push_back(c.R_in + dr * j / (GRID_SIDE - 1));
-        }
+    for (double zi : g.z)
+        for (double rj : g.r) z.push_back(zi), r.push_back(rj);
     std::vector<double> br(z.size());
     if (grid && grid->grid.z.size() == GRID_SIDE && grid->grid.r.size() == GRID_SIDE && grid->br.size() == z.size())
         br = grid->br;
