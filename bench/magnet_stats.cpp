@@ -5,7 +5,8 @@
 // and NbTi as examples/conductors.txt winds them) and on 400 coils (80 coils x 5 cells,
 // REBCO throughout, so that |B_r| is searched too), on 2000 (400 x 5) and, for the
 // designer's worker, on 200 (40 x 5 cells, and 200 coils in one cell).
-// Arguments: 0 = example, 1 = 80 x 5, 2 = 400 x 5, 3 = 40 x 5, 4 = 200 x 1.
+// Arguments: 0 = example, 1 = 80 x 5, 2 = 400 x 5, 3 = 40 x 5, 4 = 200 x 1 (the worker:
+// that, then its threads).
 // links: magnet field model util
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "field/coil_forces.h"
 #include "magnet/coil_signoff.h"
 #include "magnet/conductor_file.h"
+#include "magnet/set_signoff.h"
 #include "model/coil_stats.h"
 
 namespace {
@@ -94,24 +96,53 @@ void BM_SignoffOnly(benchmark::State& state) {
 BENCHMARK(BM_SignoffOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // What the designer's background worker does after an edit: the peak |B| and the
-// sign-off figures of every coil (no force, no energy).
+// sign-off figures of every coil (no force, no energy), on one thread (CPU of that
+// thread) and on the worker's two (wall time and the CPU of the whole process).
 void BM_DesignerWorkerFigures(benchmark::State& state) {
     const Case c = make_case(int(state.range(0)));
     CoilSetView set = {c.coils, c.cell};
+    const int threads = int(state.range(1));
     for (auto _ : state) {
+        std::vector<CoilSignoff> figures;
+        set_signoff(set, c.conductors, threads, nullptr, &figures);
         double sum = 0;
-        PeakFields fields = peak_fields(set);
-        for (size_t i = 0; i < c.coils.size(); ++i) {
-            double b = conductor_peak_field(set, int64_t(i), &fields).b;
-            CoilSignoff f = coil_signoff(set, int64_t(i), conductor_for_coil(c.conductors, int64_t(i)), b,
-                                         i < fields.coils.size() ? &fields.coils[i] : nullptr);
-            sum += f.margin.load_line + f.stress.hoop_max;
-        }
+        for (const CoilSignoff& f : figures) sum += f.margin.load_line + f.stress.hoop_max;
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(c.coils.size()));
 }
-BENCHMARK(BM_DesignerWorkerFigures)->Arg(0)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DesignerWorkerFigures)
+    ->Args({0, 1})->Args({1, 1})->Args({3, 1})->Args({4, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DesignerWorkerFigures)
+    ->Args({3, 2})->Args({4, 2})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
+
+// The worker after one coil was moved (0.1 mm along the axis) in a design it has just
+// computed: the grids' terms of every other pair come from its cache.
+void BM_DesignerWorkerAfterAnEdit(benchmark::State& state) {
+    Case c = make_case(int(state.range(0)));
+    const int threads = int(state.range(1));
+    WindingGridCache cache;
+    std::vector<CoilSignoff> figures;
+    set_signoff({c.coils, c.cell}, c.conductors, threads, nullptr, &figures, &cache);
+    BlockCoil& moved = c.coils[c.coils.size() / 2];
+    for (auto _ : state) {
+        moved.Z_left += 1e-4;
+        moved.Z_right += 1e-4;
+        set_signoff({c.coils, c.cell}, c.conductors, threads, nullptr, &figures, &cache);
+        double sum = 0;
+        for (const CoilSignoff& f : figures) sum += f.margin.load_line + f.stress.hoop_max;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(c.coils.size()));
+}
+BENCHMARK(BM_DesignerWorkerAfterAnEdit)
+    ->Args({3, 1})->Args({4, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DesignerWorkerAfterAnEdit)
+    ->Args({3, 2})->Args({4, 2})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -10,7 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "field/coil_forces.h"
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "magnet/set_signoff.h"
+#include "util/parallel.h"
 
 namespace {
 
@@ -32,6 +36,10 @@ struct MarginState {
     uint64_t computed_generation = 0;
 };
 
+// The nice value of the threads the figures of a design are computed on (as many as
+// the pool of util/parallel.h has).
+constexpr int MARGIN_NICE = 10;
+
 MarginState state;
 std::unique_ptr<std::jthread> worker;
 
@@ -47,6 +55,11 @@ bool same_design(const Design& d, CoilSetView set) {
 }
 
 void work(std::stop_token stop) {
+    // Below the frames: the worker and its helpers (which inherit the nice value) take
+    // what the main thread and the pool leave of the cores.
+    setpriority(PRIO_PROCESS, pid_t(gettid()), MARGIN_NICE);
+    // The grids' terms of the last design: an edit of one coil recomputes only its pairs.
+    WindingGridCache cache;
     for (;;) {
         Design design;
         ConductorFile conductors;
@@ -63,14 +76,9 @@ void work(std::stop_token stop) {
         CoilSetView view = {design.coils, design.cell};
         // A design handed over meanwhile waits for this one to finish, so that figures
         // keep coming while a coil is dragged; stopping ends the work between coils.
-        std::vector<CoilSignoff> figures(design.coils.size());
-        const PeakFields fields = peak_fields(view);
-        for (size_t i = 0; i < design.coils.size(); ++i) {
-            if (stop.stop_requested()) return;
-            Conductor c = conductor_for_coil(conductors, int64_t(i));
-            double b = c.kind == CONDUCTOR_NONE ? 0 : conductor_peak_field(view, int64_t(i), &fields).b;
-            figures[i] = coil_signoff(view, int64_t(i), c, b, i < fields.coils.size() ? &fields.coils[i] : nullptr);
-        }
+        std::vector<CoilSignoff> figures;
+        auto stopped = [&] { return stop.stop_requested(); };
+        if (!set_signoff(view, conductors, parallel_thread_count(), stopped, &figures, &cache)) return;
         std::lock_guard lock(state.mutex);
         state.computed = std::move(design);
         state.figures = std::move(figures);

@@ -1,7 +1,9 @@
 // The coils' margin, peak |B_r| and stress (magnet/coil_signoff.h), computed in the
 // background: a worker thread owned by the designer takes the design after each edit and
-// publishes the figures when they are done. A frame never waits for it: it draws the
-// latest finished figures, which may belong to a design a few edits old.
+// publishes the figures when they are done (magnet/set_signoff.h: the coils shared out
+// among as many threads as the pool has, at nice 10 below the frames; the grids' terms of
+// the last design kept for the next). A frame never waits for it: it draws the latest
+// finished figures, which may belong to a design a few edits old.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -14,6 +14,7 @@
 #include "field/current_loop.h"
 #include "field/gauss_legendre.h"
 #include "field/multipole_tree.h"
+#include "field/pair_share.h"
 #include "util/messages.h"
 #include "util/parallel.h"
 
@@ -29,14 +30,9 @@ constexpr int PEAK_MAX_SIDE = 400;        // most grid points along a side
 constexpr int PEAK_STARTS = 4;            // local maxima of the grids refined
 constexpr int PEAK_PATCH_MAX_SIDE = 64;   // most points along a side of a fine window
 constexpr int64_t PEAK_PATCH_MAX_POINTS = 40000;  // most points of all fine windows of one coil
-constexpr double PEAK_STEP_TOL = 1e-9;    // final step, in units of the cross-section's size
 constexpr int PEAK_MAX_MOVES = 10000;     // bound on compass moves per start
+constexpr double PEAK_SKIP_BELOW = 1e-6;  // a search ending this far below the best is not summed exactly
 constexpr int64_t PEAK_TREE_MIN_IMAGES = 64;  // fewer images are summed without a tree
-// Terms of equal geometry share one computation: shapes and offsets equal to this
-// fraction of the pair's size (lengths plus outer radii), windings no thinner or shorter
-// than PAIR_SHARE_MIN_SIDE of it, which keeps a shared term within 1e-10 of its own.
-constexpr double PAIR_SHARE_QUANTUM = 1e-13;
-constexpr double PAIR_SHARE_MIN_SIDE = 1e-3;
 constexpr size_t PEAK_TERM_CHUNK = size_t(1) << 22;  // numbers of band terms held at once (32 MB)
 
 bool coil_valid(const BlockCoil& c) {
@@ -305,19 +301,22 @@ void peak_field_batch(const PeakField& f, const double* z, const double* r, int6
     }
 }
 
-// Samples |B| of the set on nz x nr points over [z0, z1] x [r0, r1] (ends included) and
-// appends the grid's local maxima (no neighbour larger). False when a value is NaN.
-bool grid_maxima(const PeakField& field, double z0, double z1, double r0, double r1, int nz, int nr,
-                 std::vector<PeakStart>& starts) {
+// nz x nr points over [z0, z1] x [r0, r1], ends included.
+WindingGrid tensor_grid(double z0, double z1, double r0, double r1, int nz, int nr) {
     double hz = nz > 1 ? (z1 - z0) / (nz - 1) : 0, hr = nr > 1 ? (r1 - r0) / (nr - 1) : 0;
-    std::vector<double> gz(size_t(nz) * nr), gr(gz.size()), bz(gz.size()), br(gz.size()), b(gz.size());
-    for (int i = 0; i < nz; ++i)
-        for (int j = 0; j < nr; ++j) {
-            size_t k = size_t(i) * nr + j;
-            gz[k] = i == nz - 1 && nz > 1 ? z1 : z0 + hz * i;
-            gr[k] = j == nr - 1 && nr > 1 ? r1 : r0 + hr * j;
-        }
-    peak_field_batch(field, gz.data(), gr.data(), int64_t(gz.size()), bz.data(), br.data());
+    WindingGrid g;
+    for (int i = 0; i < nz; ++i) g.z.push_back(i == nz - 1 && nz > 1 ? z1 : z0 + hz * i);
+    for (int j = 0; j < nr; ++j) g.r.push_back(j == nr - 1 && nr > 1 ? r1 : r0 + hr * j);
+    return g;
+}
+
+// Appends the local maxima of |B| (no neighbour larger) of a grid sampled as bz, br.
+// False when a value is NaN.
+bool grid_starts(const WindingGrid& g, const double* bz, const double* br, std::vector<PeakStart>& starts) {
+    int nz = int(g.z.size()), nr = int(g.r.size());
+    double hz = nz > 1 ? (g.z.back() - g.z.front()) / (nz - 1) : 0;
+    double hr = nr > 1 ? (g.r.back() - g.r.front()) / (nr - 1) : 0;
+    std::vector<double> b(size_t(nz) * size_t(nr));
     for (size_t k = 0; k < b.size(); ++k) {
         b[k] = std::hypot(bz[k], br[k]);
         if (std::isnan(b[k])) return false;
@@ -334,9 +333,20 @@ bool grid_maxima(const PeakField& field, double z0, double z1, double r0, double
                         break;
                     }
                 }
-            if (top) starts.push_back({b[k], gz[k], gr[k], hz, hr});
+            if (top) starts.push_back({b[k], g.z[size_t(i)], g.r[size_t(j)], hz, hr});
         }
     return true;
+}
+
+// Samples |B| of the set on a grid and appends its local maxima (no neighbour larger).
+// False when a value is NaN.
+bool grid_maxima(const PeakField& field, const WindingGrid& g, std::vector<PeakStart>& starts) {
+    std::vector<double> gz, gr;
+    for (double z : g.z)
+        for (double r : g.r) gz.push_back(z), gr.push_back(r);
+    std::vector<double> bz(gz.size()), br(gz.size());
+    peak_field_batch(field, gz.data(), gr.data(), int64_t(gz.size()), bz.data(), br.data());
+    return grid_starts(g, bz.data(), br.data(), starts);
 }
 
 // Points along a side of length len for steps of about h, clamped to lo..hi (1 for a
@@ -361,6 +371,52 @@ void winding_field_batch(const WindingField& f, const double* z, const double* r
     peak_field_batch(f, z, r, n, tz.data(), tr.data());
     if (bz) std::copy(tz.begin(), tz.end(), bz);
     if (br) std::copy(tr.begin(), tr.end(), br);
+}
+
+void winding_bands_on_grid(const WindingField& f, const WindingGrid& g, double* bz, double* br) {
+    size_t gz = g.z.size(), gr = g.r.size();
+    for (const PeakInterpolant& p : f.bands) {
+        size_t nz = p.xz.size(), nr = p.xr.size();
+        // The rows of every grid line, then the sum over r for each z node and grid r,
+        // then over z: the sums of peak_field_batch in the same order.
+        std::vector<double> lz(gz * nz), lr(gr * nr), tz(nz * gr), tr(nz * gr);
+        for (size_t i = 0; i < gz; ++i) {
+            double u = f.z1 > f.z0 ? std::clamp((2 * g.z[i] - f.z0 - f.z1) / (f.z1 - f.z0), -1.0, 1.0) : 0;
+            lagrange_row(p.xz, p.wz, u, &lz[i * nz]);
+        }
+        for (size_t j = 0; j < gr; ++j) {
+            double v = f.r1 > f.r0 ? std::clamp((2 * g.r[j] - f.r0 - f.r1) / (f.r1 - f.r0), -1.0, 1.0) : 0;
+            lagrange_row(p.xr, p.wr, v, &lr[j * nr]);
+        }
+        for (size_t a = 0; a < nz; ++a)
+            for (size_t j = 0; j < gr; ++j) {
+                double sz = 0, sr = 0;
+                for (size_t b = 0; b < nr; ++b) {
+                    sz += lr[j * nr + b] * p.fz[a * nr + b];
+                    sr += lr[j * nr + b] * p.fr[a * nr + b];
+                }
+                tz[a * gr + j] = sz;
+                tr[a * gr + j] = sr;
+            }
+        for (size_t i = 0; i < gz; ++i)
+            for (size_t j = 0; j < gr; ++j) {
+                double sz = 0, sr = 0;
+                for (size_t a = 0; a < nz; ++a) {
+                    sz += lz[i * nz + a] * tz[a * gr + j];
+                    sr += lz[i * nz + a] * tr[a * gr + j];
+                }
+                if (bz) bz[i * gr + j] += sz;
+                if (br) br[i * gr + j] += sr;
+            }
+    }
+}
+
+WindingGrid peak_search_grid(const BlockCoil& c) {
+    double lz = c.Z_right - c.Z_left, lr = c.R_out - c.R_in;
+    if (!std::isfinite(lz) || !std::isfinite(lr)) return {};
+    double h = lz > 0 && lr > 0 ? std::sqrt(lz * lr / PEAK_GRID_POINTS) : std::max(lz, lr) / PEAK_GRID_POINTS;
+    int nz = side_points(lz, h, PEAK_MIN_SIDE, PEAK_MAX_SIDE), nr = side_points(lr, h, PEAK_MIN_SIDE, PEAK_MAX_SIDE);
+    return tensor_grid(c.Z_left, c.Z_right, c.R_in, c.R_out, nz, nr);
 }
 
 const char* coil_figures_refusal(CoilSetView set, int64_t* coil) {
@@ -503,19 +559,31 @@ PeakFields peak_fields(CoilSetView set) {
 }
 
 ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFields* fields) {
+    return conductor_peak_field(set, index, fields, nullptr);
+}
+
+ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFields* fields,
+                                   const WindingGridField* grid_field, double step_tolerance) {
     const ConductorPeak bad = {NaN, NaN, NaN};
     if (index < 0 || index >= int64_t(set.coils.size()) || coil_figures_refusal(set, nullptr)) return bad;
     const BlockCoil& c = set.coils[size_t(index)];
     double lz = c.Z_right - c.Z_left, lr = c.R_out - c.R_in;
     if (!std::isfinite(lz) || !std::isfinite(lr)) return bad;
     // Coarse grid: about PEAK_GRID_POINTS points with square cells.
-    double h = lz > 0 && lr > 0 ? std::sqrt(lz * lr / PEAK_GRID_POINTS) : std::max(lz, lr) / PEAK_GRID_POINTS;
-    int nz = side_points(lz, h, PEAK_MIN_SIDE, PEAK_MAX_SIDE), nr = side_points(lr, h, PEAK_MIN_SIDE, PEAK_MAX_SIDE);
+    const WindingGrid grid = peak_search_grid(c);
+    const size_t nz = grid.z.size(), nr = grid.r.size();
     const MultipoleTree* tree = fields && !fields->tree.nodes.empty() ? &fields->tree : nullptr;
-    PeakField field = fields && size_t(index) < fields->coils.size() ? fields->coils[size_t(index)]
-                                                                      : peak_field(set, c, tree);
+    PeakField own;
+    const PeakField& field = fields && size_t(index) < fields->coils.size() ? fields->coils[size_t(index)]
+                                                                             : (own = peak_field(set, c, tree));
     std::vector<PeakStart> starts;
-    if (!grid_maxima(field, c.Z_left, c.Z_right, c.R_in, c.R_out, nz, nr, starts)) return bad;
+    const WindingGridField* g = grid_field;
+    if (g && g->grid.z.size() == nz && g->grid.r.size() == nr && g->bz.size() == nz * nr &&
+        g->br.size() == g->bz.size()) {
+        if (!grid_starts(g->grid, g->bz.data(), g->br.data(), starts)) return bad;
+    } else if (!grid_maxima(field, grid, starts)) {
+        return bad;
+    }
     double coarse = std::max(nz > 1 ? lz / (nz - 1) : 0, nr > 1 ? lr / (nr - 1) : 0);
     // Another winding closer to the target than a coarse cell and smaller than one makes
     // |B| there vary faster than the grid can see (two maxima a millimetre apart in one
@@ -544,7 +612,7 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFie
         int pr = side_points(p.r1 - p.r0, 0.25 * p.scale, 2, PEAK_PATCH_MAX_SIDE);
         if (patch_points + int64_t(pz) * pr > PEAK_PATCH_MAX_POINTS) break;
         patch_points += int64_t(pz) * pr;
-        if (!grid_maxima(field, p.z0, p.z1, p.r0, p.r1, pz, pr, starts)) return bad;
+        if (!grid_maxima(field, tensor_grid(p.z0, p.z1, p.r0, p.r1, pz, pr), starts)) return bad;
     }
     std::stable_sort(starts.begin(), starts.end(), [](const PeakStart& a, const PeakStart& b) { return a.b > b.b; });
     if (starts.size() > size_t(PEAK_STARTS)) starts.resize(PEAK_STARTS);
@@ -552,7 +620,9 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFie
     // Compass search from each start: the four steps along z and r (clamped to the
     // cross-section) evaluated together; the best gain is taken, else the steps halve.
     ConductorPeak best = {-1, NaN, NaN};
-    double tol = PEAK_STEP_TOL * std::max(lz, lr);
+    double tol = std::max(step_tolerance, PEAK_STEP_TOLERANCE) * std::max(lz, lr);
+    double end_z[PEAK_STARTS], end_r[PEAK_STARTS];  // where the searches summed exactly ended
+    size_t ends = 0;
     for (const PeakStart& s : starts) {
         double z = s.z, r = s.r, val = s.b;
         // The point the last move came from: its value is known to be below val.
@@ -590,7 +660,15 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFie
                 sr *= 0.5;
             }
         }
-        // The figure is |B| of the whole set at the point found, summed as exact_field sums it.
+        // The figure is |B| of the whole set at the point found, summed as exact_field sums
+        // it. A search that ended where an earlier one did, or below the best figure by far
+        // more than the winding field's error (about 1e-12 of it), cannot raise the figure
+        // and is not summed again.
+        bool seen = false;
+        for (size_t k = 0; k < ends; ++k) seen = seen || (end_z[k] == z && end_r[k] == r);
+        if (seen || val < best.b * (1 - PEAK_SKIP_BELOW)) continue;
+        end_z[ends] = z;
+        end_r[ends++] = r;
         FieldRZ at = exact_field(set, z, r);
         val = std::hypot(at.Bz, at.Br);
         if (val > best.b) best = {val, z, r};

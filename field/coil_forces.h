@@ -95,6 +95,7 @@
 
 #include "field/exact_field.h"
 #include "field/multipole_tree.h"
+#include "field/winding_grid.h"
 #include "model/block_coil.h"
 
 // Coordinates (m) beyond which a coil describes no magnet: the figures refuse a set with
@@ -149,6 +150,18 @@ constexpr int64_t PEAK_SHARED_MAX_COILS = 1000;
 // may be null; n <= 0 does nothing.
 void winding_field_batch(const WindingField& f, const double* z, const double* r, int64_t n, double* bz, double* br);
 
+// Adds each band's interpolant of the winding field (not its near images) at the points
+// of a tensor grid to bz, br (z-major, grid.z.size() x grid.r.size() values; either may
+// be null), in the order winding_field_batch sums them, so that near images plus bands
+// equal winding_field_batch at those points. Points off the cross-section take the
+// values at the nearest point of it.
+void winding_bands_on_grid(const WindingField& f, const WindingGrid& grid, double* bz, double* br);
+
+// The coarse grid the peak |B| search samples first over coil c's cross-section (about
+// 400 points in cells about square, at least 5 along a side of nonzero length, ends
+// included). Empty for a coil with a non-finite side.
+WindingGrid peak_search_grid(const BlockCoil& c);
+
 // What conductor_peak_field shares for the set (empty when the set is refused or has
 // too few images for a tree to pay).
 PeakFields peak_fields(CoilSetView set);
@@ -158,6 +171,17 @@ PeakFields peak_fields(CoilSetView set);
 // image's exact field. The figure is |B| of the whole set summed exactly at the point
 // found, as without.
 ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFields* fields);
+
+// The compass search's last step, in units of the cross-section's longer side.
+constexpr double PEAK_STEP_TOLERANCE = 1e-9;
+// The same search with the field of the set on its coarse grid already at hand
+// (peak_search_grid of the coil, its Bz and Br; null, or a grid of another shape: the
+// search samples it itself), e.g. from winding_grid_fields (field/winding_grid_fields.h),
+// and the compass search ending at steps of step_tolerance of the longer side (at least
+// PEAK_STEP_TOLERANCE). Near a smooth maximum the figure then falls short by about
+// step_tolerance^2 of itself, and the position is good to about step_tolerance.
+ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFields* fields,
+                                   const WindingGridField* coarse, double step_tolerance = PEAK_STEP_TOLERANCE);
 
 // Net axial force (N) on coil `index` from the rest of the set.
 double coil_axial_force(CoilSetView set, int64_t index, double tolerance = COIL_FORCES_TOLERANCE);

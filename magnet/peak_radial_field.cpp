@@ -11,28 +11,42 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int GRID_SIDE = 20;        // grid points along each side of the cross-section
-constexpr double STEP_TOL = 1e-9;    // final compass step, in units of the cross-section size
 constexpr int MAX_MOVES = 10000;
 
 }  // namespace
 
 ConductorPeak peak_radial_field(CoilSetView set, int64_t index) { return peak_radial_field(set, index, nullptr); }
 
+WindingGrid peak_radial_grid(const BlockCoil& c) {
+    WindingGrid g;
+    double dz = c.Z_right - c.Z_left, dr = c.R_out - c.R_in;
+    for (int i = 0; i < GRID_SIDE; ++i) {
+        g.z.push_back(c.Z_left + dz * i / (GRID_SIDE - 1));
+        g.r.push_back(c.R_in + dr * i / (GRID_SIDE - 1));
+    }
+    return g;
+}
+
 ConductorPeak peak_radial_field(CoilSetView set, int64_t index, const WindingField* field) {
+    return peak_radial_field(set, index, field, nullptr);
+}
+
+ConductorPeak peak_radial_field(CoilSetView set, int64_t index, const WindingField* field,
+                                const WindingGridField* grid, double step_tolerance) {
     if (index < 0 || index >= int64_t(set.coils.size())) return {NaN, NaN, NaN};
     const BlockCoil& c = set.coils[size_t(index)];
     if (!std::isfinite(c.R_in) || !std::isfinite(c.R_out) || !std::isfinite(c.Z_left) ||
         !std::isfinite(c.Z_right) || c.R_out < c.R_in || c.Z_right < c.Z_left || c.R_in < 0)
         return {NaN, NaN, NaN};
     double dz = c.Z_right - c.Z_left, dr = c.R_out - c.R_in;
+    const WindingGrid g = peak_radial_grid(c);
     std::vector<double> z, r;
-    for (int i = 0; i < GRID_SIDE; ++i)
-        for (int j = 0; j < GRID_SIDE; ++j) {
-            z.push_back(c.Z_left + dz * i / (GRID_SIDE - 1));
-            r.push_back(c.R_in + dr * j / (GRID_SIDE - 1));
-        }
+    for (double zi : g.z)
+        for (double rj : g.r) z.push_back(zi), r.push_back(rj);
     std::vector<double> br(z.size());
-    if (field) winding_field_batch(*field, z.data(), r.data(), int64_t(z.size()), nullptr, br.data());
+    if (grid && grid->grid.z.size() == GRID_SIDE && grid->grid.r.size() == GRID_SIDE && grid->br.size() == z.size())
+        br = grid->br;
+    else if (field) winding_field_batch(*field, z.data(), r.data(), int64_t(z.size()), nullptr, br.data());
     else exact_field_batch(set, z.data(), r.data(), int64_t(z.size()), nullptr, br.data(), nullptr);
     size_t best = 0;
     for (size_t k = 1; k < br.size(); ++k)
@@ -41,18 +55,24 @@ ConductorPeak peak_radial_field(CoilSetView set, int64_t index, const WindingFie
     if (std::isnan(value)) return {NaN, NaN, NaN};
     // Compass search clamped to the cross-section.
     double step_z = dz / (GRID_SIDE - 1), step_r = dr / (GRID_SIDE - 1);
-    double tol = STEP_TOL * std::max(dz, dr);
+    double tol = std::max(step_tolerance, PEAK_STEP_TOLERANCE) * std::max(dz, dr);
+    // The point the last move came from: its value is known to be below the present one.
+    double from_z = NaN, from_r = NaN;
     for (int moves = 0; moves < MAX_MOVES && (step_z > tol || step_r > tol);) {
         bool gained = false;
         const double dirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
         for (const auto& d : dirs) {
             double zt = std::clamp(bz_ + d[0] * step_z, c.Z_left, c.Z_right);
             double rt = std::clamp(br_ + d[1] * step_r, c.R_in, c.R_out);
+            // A step clamped back onto the present point, or onto the one just left,
+            // cannot gain.
+            if ((zt == bz_ && rt == br_) || (zt == from_z && rt == from_r)) continue;
             double v;
             if (field) winding_field_batch(*field, &zt, &rt, 1, nullptr, &v);
             else v = exact_field(set, zt, rt).Br;
             v = std::fabs(v);
             if (v > value) {
+                from_z = bz_, from_r = br_;
                 value = v, bz_ = zt, br_ = rt, gained = true;
                 ++moves;
                 break;

@@ -14,3 +14,13 @@ ConductorPeak peak_radial_field(CoilSetView set, int64_t index);
 // field/coil_forces.h; null: the exact sum of every image at each point); the figure is
 // |B_r| of the whole set summed exactly at the point found.
 ConductorPeak peak_radial_field(CoilSetView set, int64_t index, const WindingField* field);
+
+// The grid the search samples first over coil c's cross-section (20 x 20 points, ends
+// included).
+WindingGrid peak_radial_grid(const BlockCoil& c);
+// The same search with |B_r| on that grid already at hand (the coil's
+// peak_radial_grid with Br of the set; null or another grid: the search samples it),
+// its compass steps ending at step_tolerance of the longer side (at least
+// PEAK_STEP_TOLERANCE, as conductor_peak_field).
+ConductorPeak peak_radial_field(CoilSetView set, int64_t index, const WindingField* field,
+                                const WindingGridField* grid, double step_tolerance = PEAK_STEP_TOLERANCE);

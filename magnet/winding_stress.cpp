@@ -67,7 +67,21 @@ RingStress ring_stress(double a, double b, double nu, int intervals,
 
 WindingStress winding_stress(CoilSetView set, int64_t index, double nu) { return winding_stress(set, index, nu, nullptr); }
 
+WindingGrid winding_stress_grid(const BlockCoil& c) {
+    WindingGrid g;
+    if (!finite_coil(c)) return g;
+    gauss_nodes(c.R_in, c.R_out, WINDING_STRESS_INTERVALS, &g.r);
+    for (int s = 0; s < WINDING_STRESS_SLICES; ++s)
+        g.z.push_back(c.Z_left + (c.Z_right - c.Z_left) * s / (WINDING_STRESS_SLICES - 1));
+    return g;
+}
+
 WindingStress winding_stress(CoilSetView set, int64_t index, double nu, const WindingField* field) {
+    return winding_stress(set, index, nu, field, nullptr);
+}
+
+WindingStress winding_stress(CoilSetView set, int64_t index, double nu, const WindingField* field,
+                             const WindingGridField* grid) {
     WindingStress out = {NaN, NaN, NaN, NaN, NaN, NaN};
     if (index < 0 || index >= int64_t(set.coils.size()) || !(nu > -1 && nu < 0.5)) return out;
     const BlockCoil& c = set.coils[size_t(index)];
@@ -75,15 +89,16 @@ WindingStress winding_stress(CoilSetView set, int64_t index, double nu, const Wi
     double zmid = 0.5 * (c.Z_left + c.Z_right), rmid = 0.5 * (c.R_in + c.R_out);
     if (c.J == 0 || !(c.R_out > c.R_in) || !(c.R_in > 0)) return {0, zmid, rmid, 0, zmid, rmid};
 
-    std::vector<double> rn;
-    gauss_nodes(c.R_in, c.R_out, WINDING_STRESS_INTERVALS, &rn);
+    const WindingGrid g = winding_stress_grid(c);
+    const std::vector<double>& rn = g.r;
     size_t per = rn.size();
     std::vector<double> z(per * WINDING_STRESS_SLICES), r(z.size()), bz(z.size());
-    for (int s = 0; s < WINDING_STRESS_SLICES; ++s) {
-        double zs = c.Z_left + (c.Z_right - c.Z_left) * s / (WINDING_STRESS_SLICES - 1);
-        for (size_t i = 0; i < per; ++i) z[s * per + i] = zs, r[s * per + i] = rn[i];
-    }
-    if (field) winding_field_batch(*field, z.data(), r.data(), int64_t(z.size()), bz.data(), nullptr);
+    for (int s = 0; s < WINDING_STRESS_SLICES; ++s)
+        for (size_t i = 0; i < per; ++i) z[s * per + i] = g.z[size_t(s)], r[s * per + i] = rn[i];
+    if (grid && grid->grid.z.size() == size_t(WINDING_STRESS_SLICES) && grid->grid.r.size() == per &&
+        grid->bz.size() == z.size())
+        bz = grid->bz;
+    else if (field) winding_field_batch(*field, z.data(), r.data(), int64_t(z.size()), bz.data(), nullptr);
     else exact_field_batch(set, z.data(), r.data(), int64_t(z.size()), bz.data(), nullptr, nullptr);
     out = {-std::numeric_limits<double>::infinity(), zmid, rmid, 0, zmid, rmid};
     std::vector<double> f(per);

@@ -52,3 +52,11 @@ WindingStress winding_stress(CoilSetView set, int64_t index, double nu);
 // The same with Bz taken from the coil's winding field (peak_fields, field/coil_forces.h;
 // null: the exact sum of every image), which agrees with it to about 1e-12.
 WindingStress winding_stress(CoilSetView set, int64_t index, double nu, const WindingField* field);
+// The points where winding_stress samples B_z over coil c's cross-section: the
+// WINDING_STRESS_SLICES axial positions and the Gauss nodes along r (empty for a coil
+// with a non-finite or inverted side).
+WindingGrid winding_stress_grid(const BlockCoil& c);
+// The same with B_z on that grid already at hand (the coil's winding_stress_grid with Bz
+// of the set; null or another grid: Bz as `field` gives it).
+WindingStress winding_stress(CoilSetView set, int64_t index, double nu, const WindingField* field,
+                             const WindingGridField* grid);
