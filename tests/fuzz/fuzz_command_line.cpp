@@ -2,13 +2,16 @@
 // line, up to a line "--"; what follows it is the contents of a file that the argument
 // "@" names (a coil, goal, particle or shard file). Each input runs coiltool in a forked
 // child with its output discarded; a child killed by a signal (a crash, a sanitizer
-// report with abort_on_error) fails the harness, one still running after 25 s is killed
-// and reported as a hang, one holding more than 2 GB of memory is killed and reported.
+// report with abort_on_error) fails the harness, one that has used 25 s of CPU or is
+// still running after 120 s is killed and reported as a hang (CPU time rather than wall
+// time alone, so that a machine busy with other work does not turn a slow but finishing
+// run into a hang), one holding more than 2 GB of memory is killed and reported.
 //
 // Under libFuzzer the child's coverage would stay in the child's copy of the counters;
 // the counters are therefore shared with the children first (shared_coverage.cpp), so
 // that the parent sees what each command line reached.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +32,8 @@ int coiltool_main(int argc, char** argv);
 #endif
 
 namespace {
-constexpr int LIMIT_SECONDS = 25;
+constexpr int LIMIT_CPU_SECONDS = 25;
+constexpr int LIMIT_WALL_SECONDS = 120;
 constexpr long long LIMIT_RESIDENT_BYTES = 2048LL << 20;
 
 // The resident memory of a process (bytes), 0 when it cannot be read.
@@ -91,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        alarm(LIMIT_SECONDS);  // a hang ends with SIGALRM
+        const rlimit cpu = {rlim_t(LIMIT_CPU_SECONDS), rlim_t(LIMIT_CPU_SECONDS + 5)};
+        setrlimit(RLIMIT_CPU, &cpu);  // a busy hang ends with SIGXCPU (or SIGKILL at the hard limit)
+        alarm(LIMIT_WALL_SECONDS);    // an idle one with SIGALRM
         _exit(coiltool_main(int(args.size()), argv.data()) & 0xff);
     }
     // The child's resident memory is watched every 20 ms (1 ms at first, for the many
@@ -113,7 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (WIFSIGNALED(status)) {
         std::fprintf(stderr, "coiltool ended by signal %d%s\n", WTERMSIG(status),
                      too_large                      ? " (used more than the memory limit)"
-                     : WTERMSIG(status) == SIGALRM ? " (ran past the time limit)"
+                     : WTERMSIG(status) == SIGALRM || WTERMSIG(status) == SIGXCPU ||
+                             WTERMSIG(status) == SIGKILL
+                         ? " (ran past the time limit)"
                                                    : "");
         std::abort();
     }
