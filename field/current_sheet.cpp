@@ -16,6 +16,7 @@
 #include <hwy/foreach_target.h>  // must precede highway.h
 #include <hwy/highway.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "field/current_sheet.h"
@@ -109,9 +110,11 @@ HWY_INLINE void Group(D d, const double* u_in, const double* zeta_in, const doub
         if constexpr (WITH_APHI) near_axis = near_axis || !hn::AllFalse(d, hn::Lt(q[k], hn::Set(d, 0.25)));
         const V z2 = hn::Mul(zeta, zeta);
         const V inv_m = RSqrt(d, hn::MulAdd(s, s, z2));  // 1 / m
-        // kc = sqrt((a - rho)^2 + zeta^2) / m, at least 1e-150 (a point on the sheet's edge).
-        const V kc2 = hn::Mul(hn::Add(hn::Mul(dd, dd), z2), hn::Mul(inv_m, inv_m));
-        const V kc = SqrtOf(d, hn::Max(kc2, hn::Set(d, 1e-300)));
+        // kc = sqrt((a - rho)^2 + zeta^2) / m, its root taken beside 1/m rather than after
+        // it; at least 1e-150 (a point on the sheet's edge), the root's argument at least
+        // the smallest normal number.
+        const V n2 = hn::Max(hn::MulAdd(dd, dd, z2), hn::Set(d, DBL_MIN));
+        const V kc = hn::Max(hn::Mul(SqrtOf(d, n2), inv_m), hn::Set(d, 1e-150));
         alpha[k] = hn::Mul(a[k], inv_m);
         beta[k] = hn::Mul(zeta, inv_m);
         // k^2 = 4 a rho / m^2 as a product of two ratios.
