@@ -97,10 +97,12 @@ void integrate_piece(const ScaledPoint& pt, const SheetEnd& end, double lo, doub
 // with foci lo, hi through the singularity has semi-major axis A (returned, in units of
 // the half-width) and parameter rho_b = A + sqrt(A^2 - 1); the Gauss-Legendre error with
 // n nodes falls as rho_b^(-2n).
+// The axis is the sum of the singularity's distances to the foci over the distance
+// between them (the division beside the roots rather than before them).
 double bernstein_major(double lo, double hi, double x, double y) {
-    double scale = 2 / (hi - lo);
-    double u = (2 * x - (lo + hi)) * (0.5 * scale), v = y * scale;
-    return 0.5 * (std::sqrt((u - 1) * (u - 1) + v * v) + std::sqrt((u + 1) * (u + 1) + v * v));
+    double inv_width = 1 / (hi - lo);
+    double d_lo = std::sqrt((x - lo) * (x - lo) + y * y), d_hi = std::sqrt((x - hi) * (x - hi) + y * y);
+    return (d_lo + d_hi) * inv_width;
 }
 
 // Semi-major axes from which j nodes (before the margin) reach an error of
