@@ -4,7 +4,8 @@
 // processor supports (SSE4, AVX2, AVX-512), as the on-axis kernel does.
 //
 // Every end term (a sheet radius and the axial offset of one of its ends) is one vector
-// lane; the terms are added in index order after the vector part. Each vector of terms
+// lane; the weighted terms are summed in the vector registers and the lanes added at the
+// end, so no term passes through memory. Each vector of terms
 // takes Landen steps until all of its own lanes have converged, so terms far from their
 // sheet's edge (kc near 1) stop early.
 //
@@ -15,6 +16,7 @@
 #include <hwy/foreach_target.h>  // must precede highway.h
 #include <hwy/highway.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "field/current_sheet.h"
@@ -28,11 +30,6 @@ constexpr double HALF_PI = 1.5707963267948966;
 // sin^2 of j pi / 16, j = 1..7: the inner nodes of the 16-point trapezoidal rule on [0, pi).
 constexpr double TRAP_SIN2[7] = {0.038060233744356622, 0.14644660940672624, 0.30865828381745511, 0.5,
                                  0.69134171618254489, 0.85355339059327376, 0.96193976625564338};
-// Per-term values of one call, added in index order after the vector part.
-struct Terms {
-    double bz[SHEET_MAX_TERMS], br[SHEET_MAX_TERMS], ap[SHEET_MAX_TERMS];
-    double size_b[SHEET_MAX_TERMS], size_ap[SHEET_MAX_TERMS];
-};
 }  // namespace sheet_simd
 #endif
 
@@ -46,6 +43,7 @@ using V = hn::Vec<D>;
 using M = hn::Mask<D>;
 
 using field_simd::HWY_NAMESPACE::Recip;
+using field_simd::HWY_NAMESPACE::RSqrt;
 using field_simd::HWY_NAMESPACE::SqrtOf;
 
 // The A_phi bracket near the axis: q * integral of s c / ((1 - q s) sqrt(1 - k2 s)) over
@@ -63,12 +61,17 @@ HWY_INLINE V AphiBracketNearAxis(D d, V q, V k2) {
     return hn::Mul(hn::Mul(q, hn::Set(d, M_PI / 16)), sum);
 }
 
+// Lane-wise running sums of the weighted terms and of their magnitudes.
+struct Acc {
+    V bz, br, ap, size_b, size_ap;
+};
+
 // Terms g .. g + K N - 1 (N lanes per vector, K independent vectors in flight, each
 // iterating until its own lanes have converged). Lanes past n repeat term g with weight
-// 0 and are not stored. Writes the per-term values into t.
+// 0 and are left out. Adds the weighted terms into acc lane by lane, vector by vector.
 template <int K, bool WITH_APHI>
 HWY_INLINE void Group(D d, const double* u_in, const double* zeta_in, const double* w_in, int n, int g,
-                      const SheetPoint& pt, Terms& t) {
+                      const SheetPoint& pt, Acc& acc) {
     const int N = int(hn::Lanes(d));
     const V one = hn::Set(d, 1.0), two = hn::Set(d, 2.0), four = hn::Set(d, 4.0), zero = hn::Zero(d);
     const V rho = hn::Set(d, pt.rho), tol = hn::Set(d, CEL_STEP_TOLERANCE);
@@ -80,8 +83,7 @@ HWY_INLINE void Group(D d, const double* u_in, const double* zeta_in, const doub
     V a[K], wt[K], wfac[K], q[K], k2[K], alpha[K], beta[K], qc[K], e[K], em[K], p2[K];
     V a1[K], b1[K], a2[K], b2[K], a3[K], b3[K], a4[K], b4[K];
     bool done[K];
-    M keep[K];      // lanes whose terms are stored
-    int start[K];   // term of lane 0
+    M keep[K];      // lanes whose terms are summed
     bool near_axis = false;
     for (int k = 0; k < K; ++k) {
         const field_simd::HWY_NAMESPACE::TermVector<D> tv =
@@ -89,7 +91,6 @@ HWY_INLINE void Group(D d, const double* u_in, const double* zeta_in, const doub
         const V u = tv.x, zeta = tv.z;
         wt[k] = tv.w;
         keep[k] = tv.keep;
-        start[k] = tv.start;
         // The sheet radius and its distance from the point, both from the offset u, so
         // that the distance keeps its digits where it is small.
         a[k] = hn::Add(base, u);
@@ -108,11 +109,12 @@ HWY_INLINE void Group(D d, const double* u_in, const double* zeta_in, const doub
         q[k] = hn::Mul(hn::Mul(four, wfac[k]), hn::Mul(rho, inv_s));
         if constexpr (WITH_APHI) near_axis = near_axis || !hn::AllFalse(d, hn::Lt(q[k], hn::Set(d, 0.25)));
         const V z2 = hn::Mul(zeta, zeta);
-        const V m = SqrtOf(d, hn::Add(hn::Mul(s, s), z2));
-        const V inv_m = Recip(d, m);
-        // kc = sqrt((a - rho)^2 + zeta^2) / m, at least 1e-150 (a point on the sheet's edge).
-        const V kc2 = hn::Mul(hn::Add(hn::Mul(dd, dd), z2), hn::Mul(inv_m, inv_m));
-        const V kc = SqrtOf(d, hn::Max(kc2, hn::Set(d, 1e-300)));
+        const V inv_m = RSqrt(d, hn::MulAdd(s, s, z2));  // 1 / m
+        // kc = sqrt((a - rho)^2 + zeta^2) / m, its root taken beside 1/m rather than after
+        // it; at least 1e-150 (a point on the sheet's edge), the root's argument at least
+        // the smallest normal number.
+        const V n2 = hn::Max(hn::MulAdd(dd, dd, z2), hn::Set(d, DBL_MIN));
+        const V kc = hn::Max(hn::Mul(SqrtOf(d, n2), inv_m), hn::Set(d, 1e-150));
         alpha[k] = hn::Mul(a[k], inv_m);
         beta[k] = hn::Mul(zeta, inv_m);
         // k^2 = 4 a rho / m^2 as a product of two ratios.
@@ -183,11 +185,12 @@ HWY_INLINE void Group(D d, const double* u_in, const double* zeta_in, const doub
         const V p2_scale = hn::Mul(twice_em, r);
         const V br = hn::Mul(hn::Mul(alpha[k], hn::Add(b1[k], hn::Mul(a1[k], em[k]))), p1_scale);
         const V bz = hn::Mul(hn::Mul(hn::Mul(wfac[k], beta[k]), hn::Add(b2[k], hn::Mul(a2[k], em[k]))), p2_scale);
-        // Into the per-term arrays at the vector's own terms.
+        // Into the running sums, the vector's own lanes only.
         const V abs_w = hn::Abs(wt[k]);
-        hn::BlendedStore(hn::Mul(wt[k], bz), keep[k], d, t.bz + start[k]);
-        hn::BlendedStore(hn::Mul(wt[k], br), keep[k], d, t.br + start[k]);
-        hn::BlendedStore(hn::Mul(abs_w, hn::Add(hn::Abs(bz), hn::Abs(br))), keep[k], d, t.size_b + start[k]);
+        acc.bz = hn::Add(acc.bz, hn::IfThenElseZero(keep[k], hn::Mul(wt[k], bz)));
+        acc.br = hn::Add(acc.br, hn::IfThenElseZero(keep[k], hn::Mul(wt[k], br)));
+        const V size_b = hn::Mul(abs_w, hn::Add(hn::Abs(bz), hn::Abs(br)));
+        acc.size_b = hn::Add(acc.size_b, hn::IfThenElseZero(keep[k], size_b));
         if constexpr (WITH_APHI) {
             V bracket = hn::Sub(hn::Mul(hn::Add(b4[k], hn::Mul(a4[k], em[k])), p2_scale),
                                 hn::Mul(hn::Add(b3[k], hn::Mul(a3[k], em[k])), p1_scale));
@@ -199,33 +202,29 @@ HWY_INLINE void Group(D d, const double* u_in, const double* zeta_in, const doub
                 }
             }
             const V ap = hn::Mul(hn::Mul(a[k], beta[k]), bracket);
-            hn::BlendedStore(hn::Mul(wt[k], ap), keep[k], d, t.ap + start[k]);
-            hn::BlendedStore(hn::Mul(abs_w, hn::Abs(ap)), keep[k], d, t.size_ap + start[k]);
+            acc.ap = hn::Add(acc.ap, hn::IfThenElseZero(keep[k], hn::Mul(wt[k], ap)));
+            acc.size_ap = hn::Add(acc.size_ap, hn::IfThenElseZero(keep[k], hn::Mul(abs_w, hn::Abs(ap))));
         }
     }
 }
 
 // All terms, in chunks of at most SHEET_MAX_TERMS: groups of up to four vectors, as many
-// as the terms left fill; the per-term values are added in index order.
+// as the terms left fill; the lane-wise sums are added across lanes at the end.
 template <bool WITH_APHI>
 HWY_INLINE SheetSums SumsImpl(const double* u, const double* zeta, const double* w, int n, const SheetPoint& pt) {
     const D d;
-    SheetSums out = {0, 0, 0, 0, 0};
-    Terms t;
+    Acc acc = {hn::Zero(d), hn::Zero(d), hn::Zero(d), hn::Zero(d), hn::Zero(d)};
     for (int c0 = 0; c0 < n; c0 += SHEET_MAX_TERMS) {
         const int m = n - c0 < SHEET_MAX_TERMS ? n - c0 : SHEET_MAX_TERMS;
         field_simd::HWY_NAMESPACE::ForEachGroup(d, m, [&](auto k, int g) {
-            Group<decltype(k)::value, WITH_APHI>(d, u + c0, zeta + c0, w + c0, m, g, pt, t);
+            Group<decltype(k)::value, WITH_APHI>(d, u + c0, zeta + c0, w + c0, m, g, pt, acc);
         });
-        for (int i = 0; i < m; ++i) {
-            out.bz += t.bz[i];
-            out.br += t.br[i];
-            out.size_b += t.size_b[i];
-            if constexpr (WITH_APHI) {
-                out.aphi += t.ap[i];
-                out.size_aphi += t.size_ap[i];
-            }
-        }
+    }
+    const auto total = [d](V v) { return hn::GetLane(hn::SumOfLanes(d, v)); };
+    SheetSums out = {total(acc.bz), total(acc.br), 0, total(acc.size_b), 0};
+    if constexpr (WITH_APHI) {
+        out.aphi = total(acc.ap);
+        out.size_aphi = total(acc.size_ap);
     }
     return out;
 }

@@ -35,7 +35,7 @@ struct SheetPoint {
     double rho, base, base_minus_rho;
 };
 
-// Terms handled per chunk of the in-order sum; any n is accepted.
+// Terms handled per chunk (the vectors of a chunk are grouped together); any n is accepted.
 constexpr int SHEET_MAX_TERMS = 64;
 
 // Sums w[i] times the end term of a sheet of radius a = pt.base + u[i] > 0 whose end lies
@@ -46,9 +46,10 @@ constexpr int SHEET_MAX_TERMS = 64;
 // otherwise); size_b and size_aphi sum |w[i]| times the terms' magnitudes. Runs on the
 // widest vector instruction set of the processor (AVX-512, AVX2, SSE4), one term per
 // lane, each vector of terms iterating until its own lanes have converged; the terms are
-// added in index order, so a given input gives the same bits on a given instruction set,
-// and the field alone the same bits as the field with A_phi (the sets differ in the last
-// bits: AVX-512 forms reciprocals and square roots by Newton steps). A point on a sheet's
+// added lane by lane in vector order and the lanes then across, an order fixed by n and
+// the vector width, so a given input gives the same bits on a given instruction set, and
+// the field alone the same bits as the field with A_phi (the sets differ in the last
+// bits: AVX-512 forms reciprocals and square roots from the hardware estimates). A point on a sheet's
 // edge (rho = a, zeta = 0) gives a large but finite term. Tiny radii do not underflow into
 // NaN as long as a + rho and the distances to the sheet ends are above about 1e-150.
 SheetSums sheet_end_sums(const double* u, const double* zeta, const double* w, int n, const SheetPoint& pt,

@@ -97,10 +97,12 @@ void integrate_piece(const ScaledPoint& pt, const SheetEnd& end, double lo, doub
 // with foci lo, hi through the singularity has semi-major axis A (returned, in units of
 // the half-width) and parameter rho_b = A + sqrt(A^2 - 1); the Gauss-Legendre error with
 // n nodes falls as rho_b^(-2n).
+// The axis is the sum of the singularity's distances to the foci over the distance
+// between them (the division beside the roots rather than before them).
 double bernstein_major(double lo, double hi, double x, double y) {
-    double scale = 2 / (hi - lo);
-    double u = (2 * x - (lo + hi)) * (0.5 * scale), v = y * scale;
-    return 0.5 * (std::sqrt((u - 1) * (u - 1) + v * v) + std::sqrt((u + 1) * (u + 1) + v * v));
+    double inv_width = 1 / (hi - lo);
+    double d_lo = std::sqrt((x - lo) * (x - lo) + y * y), d_hi = std::sqrt((x - hi) * (x - hi) + y * y);
+    return (d_lo + d_hi) * inv_width;
 }
 
 // Semi-major axes from which j nodes (before the margin) reach an error of
@@ -163,6 +165,18 @@ void integrate_radii(const ScaledPoint& pt, const SheetEnd& end, double lo, doub
         }
     }
     integrate_piece<WITH_APHI>(pt, end, lo, hi, MAX_NODES, nodes, t);
+}
+
+// integrate_radii for the usual case of one rule on the whole piece, without its call:
+// the same nodes, and the split pieces by integrate_radii itself.
+template <bool WITH_APHI>
+inline void integrate_radii_first(const ScaledPoint& pt, const SheetEnd& end, double lo, double hi,
+                                  double min_piece, Nodes& nodes, Terms& t) {
+    int n = nodes_for(bernstein_major(lo, hi, -pt.base_minus_rho, std::fabs(end.zeta)));
+    if (n <= MAX_NODES)
+        integrate_piece<WITH_APHI>(pt, end, lo, hi, n, nodes, t);
+    else
+        integrate_radii<WITH_APHI>(pt, end, lo, hi, min_piece, nodes, t);
 }
 
 // Nodes of a single Gauss-Legendre rule on [lo, hi] for singularities at (+-x, y), or
@@ -260,14 +274,15 @@ void sheets_and_loops(const BlockCoil& c, double r, const ScaledPoint& pt, Terms
     const SheetEnd ends[2] = {{pt.zeta_left, 1.0}, {pt.zeta_right, -1.0}};
     if (0 < u_pt && u_pt < width) {
         if (u_pt > TINY_PIECE)
-            for (const SheetEnd& end : ends) integrate_radii<WITH_APHI>(pt, end, 0, u_pt, min_piece, nodes, t);
+            for (const SheetEnd& end : ends) integrate_radii_first<WITH_APHI>(pt, end, 0, u_pt, min_piece, nodes, t);
         else
             integrate_tiny_inner_part<WITH_APHI>(pt, t);
         // A part this narrow beside the outer radius carries nothing the sum can hold.
         if (width - u_pt > TINY_PIECE)
-            for (const SheetEnd& end : ends) integrate_radii<WITH_APHI>(pt, end, u_pt, width, min_piece, nodes, t);
+            for (const SheetEnd& end : ends)
+                integrate_radii_first<WITH_APHI>(pt, end, u_pt, width, min_piece, nodes, t);
     } else {
-        for (const SheetEnd& end : ends) integrate_radii<WITH_APHI>(pt, end, 0, width, min_piece, nodes, t);
+        for (const SheetEnd& end : ends) integrate_radii_first<WITH_APHI>(pt, end, 0, width, min_piece, nodes, t);
     }
     flush_nodes<WITH_APHI>(pt, nodes, t);
     bool outside = !(c.R_in <= r && r <= c.R_out && pt.zeta_right <= 0 && pt.zeta_left >= 0);

@@ -1,16 +1,8 @@
 #include "field/gauss_legendre.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
-
-// All rules n = 1..MAX, rule n at offset n(n-1)/2.
-constexpr int TABLE_SIZE = GAUSS_LEGENDRE_MAX_NODES * (GAUSS_LEGENDRE_MAX_NODES + 1) / 2;
-struct Tables {
-    double x[TABLE_SIZE];
-    double w[TABLE_SIZE];
-};
 
 // P_n(x) and its derivative by the three-term recurrence.
 void legendre(int n, long double x, long double& p, long double& dp) {
@@ -29,8 +21,10 @@ void legendre(int n, long double x, long double& p, long double& dp) {
     dp = n * (x * p1 - p0) / (x * x - 1);
 }
 
-Tables build_tables() {
-    Tables t{};
+}  // namespace
+
+GaussLegendreTables build_gauss_legendre_tables() {
+    GaussLegendreTables t{};
     const long double pi = 3.141592653589793238462643383279502884L;
     for (int n = 1; n <= GAUSS_LEGENDRE_MAX_NODES; ++n) {
         int off = n * (n - 1) / 2;
@@ -54,18 +48,4 @@ Tables build_tables() {
         if (n % 2 == 1) t.x[off + n / 2] = 0;
     }
     return t;
-}
-
-const Tables& tables() {
-    static const Tables t = build_tables();
-    return t;
-}
-
-}  // namespace
-
-GaussLegendreRule gauss_legendre_rule(int n) {
-    n = std::clamp(n, 1, GAUSS_LEGENDRE_MAX_NODES);
-    const Tables& t = tables();
-    int off = n * (n - 1) / 2;
-    return {t.x + off, t.w + off, n};
 }

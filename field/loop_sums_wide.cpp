@@ -17,11 +17,8 @@
 #define FIELD_LOOP_SUMS_WIDE_CONSTANTS
 namespace loop_simd {
 constexpr double HALF_PI = 1.5707963267948966;
-// Terms per chunk of the in-order sum.
+// Terms per chunk (the vectors of a chunk are grouped together).
 constexpr int CHUNK = 64;
-struct Terms {
-    double bz[CHUNK], br[CHUNK], ap[CHUNK];
-};
 }  // namespace loop_simd
 #endif
 
@@ -37,19 +34,23 @@ using M = hn::Mask<D>;
 using field_simd::HWY_NAMESPACE::Recip;
 using field_simd::HWY_NAMESPACE::SqrtOf;
 
-// Terms g .. g + K N - 1 into t (K vectors in flight). The last, partial vector takes
-// the last N terms with the lanes before its own start weighted 0 and not stored; with
+// Lane-wise running sums of the weighted terms.
+struct Acc {
+    V bz, br, ap;
+};
+
+// Terms g .. g + K N - 1 into acc (K vectors in flight). The last, partial vector takes
+// the last N terms with the lanes before its own start weighted 0 and left out; with
 // fewer than N terms in all, lanes past n repeat term g with weight 0.
 template <int K, bool WITH_APHI>
 HWY_INLINE void Group(D d, const double* a_in, const double* z_in, const double* w_in, int n, int g, double rho_s,
-                      Terms& t) {
+                      Acc& acc) {
     const int N = int(hn::Lanes(d));
     const V one = hn::Set(d, 1.0), two = hn::Set(d, 2.0), rho = hn::Set(d, rho_s), zero = hn::Zero(d);
     const V tol = hn::Set(d, CEL_STEP_TOLERANCE);
     V wt[K], pre_z[K], pre_r[K], pre_a[K], qc[K], e[K], em[K];
     V az[K], bz[K], ar[K], br[K], a1[K], b1[K];
     M keep[K];
-    int start[K];
     bool done = true;
     for (int k = 0; k < K; ++k) {
         const field_simd::HWY_NAMESPACE::TermVector<D> tv =
@@ -57,7 +58,6 @@ HWY_INLINE void Group(D d, const double* a_in, const double* z_in, const double*
         const V a = tv.x, zeta = tv.z;
         wt[k] = tv.w;
         keep[k] = tv.keep;
-        start[k] = tv.start;
         // The first Landen step in closed form (p = 1: the p sequence equals em):
         // pair z (bz), pair r (br), pair 1 = cel(kc, 1, 1, -1).
         const V s = hn::Add(a, rho), dd = hn::Sub(a, rho), z2 = hn::Mul(zeta, zeta);
@@ -110,31 +110,31 @@ HWY_INLINE void Group(D d, const double* a_in, const double* z_in, const double*
     for (int k = 0; k < K; ++k) {
         const V scale = hn::Mul(hn::Set(d, HALF_PI), Recip(d, hn::Mul(two, hn::Mul(em[k], em[k]))));
         const V ws = hn::Mul(wt[k], scale);
-        hn::BlendedStore(hn::Mul(hn::Mul(ws, pre_z[k]), hn::MulAdd(az[k], em[k], bz[k])), keep[k], d, t.bz + start[k]);
-        hn::BlendedStore(hn::Mul(hn::Mul(ws, pre_r[k]), hn::MulAdd(ar[k], em[k], br[k])), keep[k], d, t.br + start[k]);
-        if constexpr (WITH_APHI)
-            hn::BlendedStore(hn::Mul(hn::Mul(ws, pre_a[k]), hn::MulAdd(a1[k], em[k], b1[k])), keep[k], d,
-                             t.ap + start[k]);
+        const V tz = hn::Mul(hn::Mul(ws, pre_z[k]), hn::MulAdd(az[k], em[k], bz[k]));
+        const V tr = hn::Mul(hn::Mul(ws, pre_r[k]), hn::MulAdd(ar[k], em[k], br[k]));
+        acc.bz = hn::Add(acc.bz, hn::IfThenElseZero(keep[k], tz));
+        acc.br = hn::Add(acc.br, hn::IfThenElseZero(keep[k], tr));
+        if constexpr (WITH_APHI) {
+            const V ta = hn::Mul(hn::Mul(ws, pre_a[k]), hn::MulAdd(a1[k], em[k], b1[k]));
+            acc.ap = hn::Add(acc.ap, hn::IfThenElseZero(keep[k], ta));
+        }
     }
 }
 
-// All terms in chunks of CHUNK, groups of up to four vectors; added in index order.
+// All terms in chunks of CHUNK, groups of up to four vectors; the lane-wise sums are
+// added across lanes at the end.
 template <bool WITH_APHI>
 HWY_INLINE LoopSums SumsImpl(const double* a, const double* zeta, const double* w, int n, double rho) {
     const D d;
-    LoopSums out = {0, 0, 0};
-    Terms t;
+    Acc acc = {hn::Zero(d), hn::Zero(d), hn::Zero(d)};
     for (int c0 = 0; c0 < n; c0 += CHUNK) {
         const int m = n - c0 < CHUNK ? n - c0 : CHUNK;
         field_simd::HWY_NAMESPACE::ForEachGroup(d, m, [&](auto k, int g) {
-            Group<decltype(k)::value, WITH_APHI>(d, a + c0, zeta + c0, w + c0, m, g, rho, t);
+            Group<decltype(k)::value, WITH_APHI>(d, a + c0, zeta + c0, w + c0, m, g, rho, acc);
         });
-        for (int i = 0; i < m; ++i) {
-            out.bz += t.bz[i];
-            out.br += t.br[i];
-            if constexpr (WITH_APHI) out.aphi += t.ap[i];
-        }
     }
+    LoopSums out = {hn::GetLane(hn::SumOfLanes(d, acc.bz)), hn::GetLane(hn::SumOfLanes(d, acc.br)), 0};
+    if constexpr (WITH_APHI) out.aphi = hn::GetLane(hn::SumOfLanes(d, acc.ap));
     return out;
 }
 

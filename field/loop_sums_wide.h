@@ -12,6 +12,7 @@
 // point at radius rho >= 0 (common length unit, all finite, the point off every loop),
 // over i < n (n <= 0 gives zeros). aphi is summed only when with_aphi (0 otherwise).
 // Runs on the widest vector instruction set of the processor (AVX-512, AVX2, SSE4), one
-// loop per lane, and adds the terms in index order, so a given input gives the same bits
-// on a given instruction set (the sets differ in the last bits).
+// loop per lane, and adds the terms lane by lane in vector order and the lanes then
+// across, so a given input gives the same bits on a given instruction set (the sets
+// differ in the last bits).
 LoopSums loop_sums_wide(const double* a, const double* zeta, const double* w, int n, double rho, bool with_aphi);

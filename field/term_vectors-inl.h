@@ -19,17 +19,33 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// 1/x and sqrt(x) for positive normal x. AVX-512's divider and square-root unit take
-// as long per lane as the narrow ones, so there both start from the 14-bit hardware
-// estimates and take two Newton steps with fused multiply-adds (error about 1 ulp);
-// elsewhere they are the exactly rounded operations.
+// 1/x, sqrt(x) and 1/sqrt(x) for positive normal x. AVX-512's divider and square-root
+// unit take as long per lane as the narrow ones, so there all three start from the
+// 14-bit hardware estimates and refine them with fused multiply-adds (error about
+// 1 ulp); elsewhere they are the exactly rounded operations (1/sqrt(x) rounded twice).
 #if HWY_TARGET <= HWY_AVX3
+// With e = 1 - x y0 (|e| < 2^-14), 1/x = y0 (1 + e + e^2 + e^3 + ...); the terms
+// through e^3, as t = y0 (1 + e) and t (1 + e^2), leave e^4 < 2^-56 and take three
+// dependent operations after the estimate (two Newton steps take four).
 template <class D, class V = hn::Vec<D>>
 HWY_INLINE V Recip(D d, V x) {
     const V one = hn::Set(d, 1.0);
-    V y{_mm512_rcp14_pd(x.raw)};
-    y = hn::MulAdd(y, hn::NegMulAdd(x, y, one), y);
-    return hn::MulAdd(y, hn::NegMulAdd(x, y, one), y);
+    const V y{_mm512_rcp14_pd(x.raw)};
+    const V e = hn::NegMulAdd(x, y, one);
+    const V t = hn::MulAdd(y, e, y);
+    return hn::MulAdd(t, hn::Mul(e, e), t);
+}
+// With e = 1 - x y0^2 (|e| < 2^-13), 1/sqrt(x) = y0 (1 - e)^(-1/2)
+// = y0 (1 + e/2 + 3 e^2/8 + 5 e^3/16 + 35 e^4/128 + ...), the series through e^4
+// (remainder below 2^-60) evaluated in Estrin's form.
+template <class D, class V = hn::Vec<D>>
+HWY_INLINE V RSqrt(D d, V x) {
+    const V y{_mm512_rsqrt14_pd(x.raw)};
+    const V e = hn::NegMulAdd(hn::Mul(x, y), y, hn::Set(d, 1.0));
+    const V lo = hn::MulAdd(e, hn::Set(d, 0.375), hn::Set(d, 0.5));
+    const V hi = hn::MulAdd(e, hn::Set(d, 0.2734375), hn::Set(d, 0.3125));
+    const V poly = hn::Mul(e, hn::MulAdd(hn::Mul(e, e), hi, lo));
+    return hn::MulAdd(y, poly, y);
 }
 template <class D, class V = hn::Vec<D>>
 HWY_INLINE V SqrtOf(D d, V x) {
@@ -50,6 +66,10 @@ HWY_INLINE V Recip(D d, V x) {
 template <class D, class V = hn::Vec<D>>
 HWY_INLINE V SqrtOf(D, V x) {
     return hn::Sqrt(x);
+}
+template <class D, class V = hn::Vec<D>>
+HWY_INLINE V RSqrt(D d, V x) {
+    return hn::Div(hn::Set(d, 1.0), hn::Sqrt(x));
 }
 #endif
 
