@@ -6,6 +6,7 @@
 // links: field model util
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "field/coil_forces.h"
@@ -37,7 +38,31 @@ Design layered(int along) {
     return d;
 }
 
-Design design_for(int64_t along) { return along == 0 ? example_magnet() : layered(int(along)); }
+// The same layers with every coil's inner radius moved by up to 1 cm, its thickness and
+// length by up to 3 % (deterministic; the windings never touch), so that no two pairs
+// share an integral: 100 x 4 coils per cell of 1.5 m, in 5 cells (cells = 5: 400 x 5
+// coils) or written out as 2000 coils of one cell over the same 7.5 m (cells = 1).
+Design layered_differing(int cells) {
+    Design d = {{}, {cells, 1.5}};
+    const int along = 100, spans = cells == 1 ? 5 : 1;
+    const double pitch = 1.4 / along;
+    for (int i = 0; i < along * spans; i++)
+        for (int layer = 0; layer < 4; layer++) {
+            const int k = 4 * i + layer;
+            const double a = std::sin(1.7 * k + 0.3), b = 0.03 * std::sin(2.9 * k + 1.1),
+                         c = 0.03 * std::sin(4.3 * k + 2.3);
+            double zl = -0.5 + 1.5 * (i / along) + pitch * (i % along), ri = 0.2 + 0.18 * layer + 0.01 * a;
+            d.coils.push_back(coil(zl, zl + 0.85 * pitch * (1 + c), ri, ri + 0.15 * (1 + b), 2e7));
+        }
+    return d;
+}
+
+// Arg 0: the example; along > 0: the layered design; -5: 400 x 5 coils that all differ,
+// -1: the same 2000 coils in one cell.
+Design design_for(int64_t along) {
+    if (along < 0) return layered_differing(int(-along));
+    return along == 0 ? example_magnet() : layered(int(along));
+}
 
 // Arg: coils along z per layer (0: the example magnet).
 void BM_StatsForcesAndEnergy(benchmark::State& state) {
@@ -46,7 +71,7 @@ void BM_StatsForcesAndEnergy(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(set_forces_and_energy(set).energy);
     state.counters["coils"] = double(d.coils.size() * size_t(cell_count(d.cell)));
 }
-BENCHMARK(BM_StatsForcesAndEnergy)->ArgName("along")->Arg(0)->Arg(20)->Arg(100)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_StatsForcesAndEnergy)->ArgName("along")->Arg(0)->Arg(20)->Arg(100)->Arg(-5)->Arg(-1)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The peaks as coiltool stats searches them: what the searches share prepared once.
 void BM_StatsPeaks(benchmark::State& state) {
@@ -59,7 +84,7 @@ void BM_StatsPeaks(benchmark::State& state) {
     }
     state.counters["coils"] = double(d.coils.size() * size_t(cell_count(d.cell)));
 }
-BENCHMARK(BM_StatsPeaks)->ArgName("along")->Arg(0)->Arg(20)->Arg(100)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_StatsPeaks)->ArgName("along")->Arg(0)->Arg(20)->Arg(100)->Arg(-5)->Arg(-1)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The whole of coiltool stats without conductors: forces and energy, then the peaks.
 void BM_Stats(benchmark::State& state) {
@@ -74,7 +99,7 @@ void BM_Stats(benchmark::State& state) {
     }
     state.counters["coils"] = double(d.coils.size() * size_t(cell_count(d.cell)));
 }
-BENCHMARK(BM_Stats)->ArgName("along")->Arg(0)->Arg(20)->Arg(100)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Stats)->ArgName("along")->Arg(0)->Arg(20)->Arg(100)->Arg(-5)->Arg(-1)->Unit(benchmark::kSecond)->Iterations(1);
 
 // Building the multipole tree of the structure alone (forces and energy use two
 // coefficient sets, the peaks one).
