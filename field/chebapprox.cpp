@@ -196,22 +196,34 @@ int32_t chebapprox_build_counting_passes(ChebApprox* out, SampledFunction f, dou
         return row;
     };
 
-    // Start: two pieces, both new.
+    // The next test's samples are known once the halving is decided: they go with the
+    // halving's samples in one call of f (fewer, larger batches for the field kernel),
+    // and the test then reads them from `test_at` on. Each value is the same as that of
+    // a call of its own, so the build is unchanged.
+    size_t test_at = 0;
+    bool test_sampled = false;
+
+    // Start: two pieces, both new, and the test of their merge [a, b].
     Pieces pc;
     double mid = 0.5 * (a + b);
     pc.x = {a, mid, b};
     xs = {a, mid, b};
     add_nodes(a, mid);
     add_nodes(mid, b);
+    add_nodes(a, b);
     sample_all();
     pc.y = {ys[0], ys[1], ys[2]};
     size_t at = 3;
     double* first = new_row(pc.y[0], pc.y[1], &at);
     pc.rows = {first, new_row(pc.y[1], pc.y[2], &at)};
+    test_at = at;
+    test_sampled = true;
     pc.fresh = {1, 1};
     pc.split = {0, 0};
     pc.parent = {nullptr, nullptr, nullptr};
 
+    std::vector<double> next_x;
+    std::vector<char> next_fresh, next_middle;
     int32_t passes = 0;
     for (;;) {
         passes++;
@@ -220,11 +232,15 @@ int32_t chebapprox_build_counting_passes(ChebApprox* out, SampledFunction f, dou
         // Test each interior breakpoint next to a new piece: would merging its two
         // pieces change the polynomial by the threshold or more?
         bool any_split = false;
-        xs.clear();
-        for (int32_t m = K - 2; m >= 1; m--)
-            if ((pc.fresh[m - 1] || pc.fresh[m]) && !pc.parent[m]) add_nodes(pc.x[m - 1], pc.x[m + 1]);
-        sample_all();
-        at = 0;
+        if (!test_sampled) {
+            xs.clear();
+            for (int32_t m = K - 2; m >= 1; m--)
+                if ((pc.fresh[m - 1] || pc.fresh[m]) && !pc.parent[m]) add_nodes(pc.x[m - 1], pc.x[m + 1]);
+            sample_all();
+            test_at = 0;
+        }
+        at = test_at;
+        test_sampled = false;
         for (int32_t m = K - 2; m >= 1; m--) {
             if (!pc.fresh[m - 1] && !pc.fresh[m]) continue;
             double xa = pc.x[m - 1], xm = pc.x[m], xb = pc.x[m + 1];
@@ -261,6 +277,34 @@ int32_t chebapprox_build_counting_passes(ChebApprox* out, SampledFunction f, dou
             xs.push_back(half);
             add_nodes(xa, half);
             add_nodes(half, xb);
+        }
+        // When another pass follows, the breakpoints its test will sample (those beside
+        // a new piece that are not a new middle) as the rebuild below will place them.
+        {
+            next_x.clear();
+            next_fresh.clear();
+            next_middle.clear();
+            for (int32_t p = 0; p + 1 < K; p++) {
+                double xa = pc.x[p], xb = pc.x[p + 1], half = 0.5 * (xa + xb);
+                next_x.push_back(xa);
+                next_middle.push_back(0);
+                if (pc.split[p] && xa < half && half < xb) {
+                    next_x.push_back(half);
+                    next_middle.push_back(1);
+                    next_fresh.insert(next_fresh.end(), {1, 1});
+                } else {
+                    next_fresh.push_back(0);
+                }
+            }
+            next_x.push_back(pc.x[K - 1]);
+            next_middle.push_back(0);
+            const int32_t next_K = int32_t(next_x.size());
+            if (next_K > K && next_K < limit) {
+                test_at = xs.size();
+                for (int32_t m = next_K - 2; m >= 1; m--)
+                    if ((next_fresh[m - 1] || next_fresh[m]) && !next_middle[m]) add_nodes(next_x[m - 1], next_x[m + 1]);
+                test_sampled = true;
+            }
         }
         sample_all();
         at = 0;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "field/field_samples.h"
+#include "field/field_sample_memo.h"
 
 void off_axis_field(ChebApprox approx, double z, double r, double& Bz, double& Br) {
     const int32_t n = approx.degree;
@@ -54,7 +54,10 @@ double field_approx_tolerance(CoilSetView set) {
 
 ChebApprox build_field_approx(CoilSetView set, double z_lo, double z_hi) {
     ChebApprox approx = {};
-    chebapprox_build(&approx, repeated_field_function(&set), z_lo, z_hi, FRAME_FIELD_DEGREE,
+    // The passes ask for some points again; those take their first value.
+    FieldSampleMemo memo;
+    field_sample_memo_start(&memo, set);
+    chebapprox_build(&approx, field_sample_memo_function(&memo), z_lo, z_hi, FRAME_FIELD_DEGREE,
                      field_approx_tolerance(set), 0, 0.0);
     return approx;
 }
