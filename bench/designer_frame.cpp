@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "designer/coil_display.h"
+#include "bench/frame_design.h"
 #include "designer/coil_set.h"
 #include "designer/frame_field.h"
 #include "designer/graph_samples.h"
@@ -54,23 +55,7 @@ void set_up_design(int along = 10) {
         window_open = true;
     }
     designer_startup();
-    dynarray_release(coil_set);
-    coil_set = dynarray_create(sizeof(BlockCoil));
-    const double pitch = 1.4 / along;
-    for (int i = 0; i < along; i++)
-        for (int layer = 0; layer < 4; layer++) {
-            BlockCoil c = DEFAULT_COIL;
-            c.Z_left = -0.5 + pitch * i;
-            c.Z_right = c.Z_left + 0.85 * pitch;
-            c.R_in = 0.2 + 0.18 * layer;
-            c.R_out = c.R_in + 0.15;
-            c.J = 2e7;
-            c.optimise_mask = 0x1f;
-            dynarray_append(&coil_set, &c);
-        }
-    repeats = 5;
-    z_repeat = 1.5;
-    show_field_plot = true;
+    put_frame_design(along);
     pion_mode = PION_MODE_COUNTING;
     loop_start();
 }

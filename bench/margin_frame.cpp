@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/frame_design.h"
 #include "designer/coil_set.h"
 #include "designer/main_loop.h"
 #include "designer/margin_worker.h"
@@ -32,23 +33,7 @@ void set_up_design(int along, bool worker) {
         window_open = true;
     }
     designer_startup();
-    dynarray_release(coil_set);
-    coil_set = dynarray_create(sizeof(BlockCoil));
-    const double pitch = 1.4 / along;
-    for (int i = 0; i < along; i++)
-        for (int layer = 0; layer < 4; layer++) {
-            BlockCoil c = DEFAULT_COIL;
-            c.Z_left = -0.5 + pitch * i;
-            c.Z_right = c.Z_left + 0.85 * pitch;
-            c.R_in = 0.2 + 0.18 * layer;
-            c.R_out = c.R_in + 0.15;
-            c.J = 2e7;
-            c.optimise_mask = 0x1f;
-            dynarray_append(&coil_set, &c);
-        }
-    repeats = 5;
-    z_repeat = 1.5;
-    show_field_plot = true;
+    put_frame_design(along);
     loop_start();
     margin_stop();
     if (worker) {
