@@ -80,6 +80,15 @@ bool run_piece(Work& w) {
     return true;
 }
 
+// Stops the pieces of `w` from being taken; the pieces under way finish on their own.
+void abandon(const std::shared_ptr<Work>& w) {
+    if (!w) return;
+    w->abandoned.store(true);
+    w->next.store(w->pieces);
+    std::lock_guard lock(w->mutex);
+    w->changed.notify_all();
+}
+
 // The thread that works ahead: it takes the newest work and computes its pieces until
 // none is left, then waits for the next.
 struct Ahead {
@@ -101,13 +110,8 @@ struct Ahead {
         {
             std::lock_guard lock(mutex);
             stopping = true;
-            for (Work* w : {pending.get(), working.get()})
-                if (w) {
-                    w->abandoned.store(true);
-                    w->next.store(w->pieces);
-                    std::lock_guard work_lock(w->mutex);
-                    w->changed.notify_all();
-                }
+            abandon(pending);
+            abandon(working);
         }
         wake.notify_all();
         thread.join();
@@ -164,15 +168,6 @@ bool same_inputs(const Work& w, std::span<const BlockCoil> coils, RepeatCell cel
     for (size_t i = 0; i < a.size(); i++)
         if (!same_bits(a[i].z, b[i].z) || !same_bits(a[i].B, b[i].B)) return false;
     return true;
-}
-
-// Stops the pieces of `w` from being taken; the pieces under way finish on their own.
-void abandon(const std::shared_ptr<Work>& w) {
-    if (!w) return;
-    w->abandoned.store(true);
-    w->next.store(w->pieces);
-    std::lock_guard lock(w->mutex);
-    w->changed.notify_all();
 }
 
 }  // namespace

@@ -472,9 +472,6 @@ PeakFields peak_fields(CoilSetView set) {
         for (size_t e = 0; e < plan.field.bands.size(); ++e)
             for (int32_t i : plan.band_images[plan.band_of_entry[e]]) {
                 const BlockCoil& b = out.tree.images[size_t(i)];
-                double la = a.Z_right - a.Z_left, lb = b.Z_right - b.Z_left;
-                double size = la + a.R_out + lb + b.R_out, quantum = PAIR_SHARE_QUANTUM * size;
-                double smallest = std::min({la, lb, a.R_out - a.R_in, b.R_out - b.R_in});
                 const PeakInterpolant& p = plan.field.bands[e];
                 Term term = {{0, 0, 0, plan.band_of_entry[e], int64_t(p.xz.size()), int64_t(p.xr.size())},
                              {a.R_in, a.R_out, b.R_in, b.R_out},
@@ -482,15 +479,8 @@ PeakFields peak_fields(CoilSetView set) {
                              t,
                              int64_t(e),
                              i};
-                if (smallest >= PAIR_SHARE_MIN_SIDE * size) {
-                    double offset = 0.5 * (b.Z_left + b.Z_right) - 0.5 * (a.Z_left + a.Z_right);
-                    term.key[0] = std::llround(la / quantum);
-                    term.key[1] = std::llround(lb / quantum);
-                    term.key[2] = std::llround(offset / quantum);
-                } else {
-                    // Never equal to another term.
-                    term.key[0] = -1 - int64_t(terms.size());
-                }
+                // A pair that shares with none is never equal to another term.
+                if (!pair_share_key(a, b, term.key)) term.key[0] = -1 - int64_t(terms.size());
                 terms.push_back(term);
             }
     }
@@ -984,13 +974,9 @@ void tree_forces_and_energy(CoilSetView set, double tolerance, SetForces& out) {
             const BlockCoil& a = set.coils[size_t(t.i)];
             BlockCoil b = shifted(set.coils[size_t(t.j)], t.d * set.cell.period);
             if (a.J == 0 || b.J == 0) continue;
-            double la = a.Z_right - a.Z_left, lb = b.Z_right - b.Z_left;
-            double size = la + a.R_out + lb + b.R_out, quantum = PAIR_SHARE_QUANTUM * size;
-            double smallest = std::min({la, lb, a.R_out - a.R_in, b.R_out - b.R_in});
-            if (!(smallest >= PAIR_SHARE_MIN_SIDE * size)) continue;
-            double offset = 0.5 * (b.Z_left + b.Z_right) - 0.5 * (a.Z_left + a.Z_right);
-            keys.push_back({{std::llround(la / quantum), std::llround(lb / quantum), std::llround(offset / quantum),
-                             a.R_in, a.R_out, b.R_in, b.R_out, t.i == t.j && t.d == 0},
+            int64_t share[3];
+            if (!pair_share_key(a, b, share)) continue;
+            keys.push_back({{share[0], share[1], share[2], a.R_in, a.R_out, b.R_in, b.R_out, t.i == t.j && t.d == 0},
                             int64_t(k)});
         }
         auto less = [](const std::pair<Key, int64_t>& x, const std::pair<Key, int64_t>& y) {

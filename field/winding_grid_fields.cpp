@@ -58,24 +58,14 @@ std::vector<std::vector<WindingGridField>> winding_grid_fields(
             if (n == 0) continue;
             for (size_t m = 0; m < f.near.size(); ++m) {
                 const BlockCoil& b = f.near[m];
-                double la = a.Z_right - a.Z_left, lb = b.Z_right - b.Z_left;
-                double size = la + a.R_out + lb + b.R_out, quantum = PAIR_SHARE_QUANTUM * size;
-                double smallest = std::min({la, lb, a.R_out - a.R_in, b.R_out - b.R_in});
                 Term term = {{{int64_t(k), int64_t(g.grid.z.size()), int64_t(g.grid.r.size()), 0, 0, 0},
                               {a.R_in, a.R_out, b.R_in, b.R_out},
                               b.J},
                              int64_t(t),
                              int64_t(m),
                              int(k)};
-                if (smallest >= PAIR_SHARE_MIN_SIDE * size) {
-                    double offset = 0.5 * (b.Z_left + b.Z_right) - 0.5 * (a.Z_left + a.Z_right);
-                    term.k.key[3] = std::llround(la / quantum);
-                    term.k.key[4] = std::llround(lb / quantum);
-                    term.k.key[5] = std::llround(offset / quantum);
-                } else {
-                    // Never equal to another term.
-                    term.k.key[0] = -1 - int64_t(terms.size());
-                }
+                // A pair that shares with none is never equal to another term.
+                if (!pair_share_key(a, b, term.k.key + 3)) term.k.key[0] = -1 - int64_t(terms.size());
                 terms.push_back(term);
             }
         }

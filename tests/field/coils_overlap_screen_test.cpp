@@ -39,6 +39,16 @@ bool nearest_image_rule(const std::vector<BlockCoil>& set, RepeatCell cell, cons
 TEST(OverlapScreen, AnswersAsTheNearestImageRuleOnGridDesigns) {
     std::mt19937_64 rng(20261216);
     auto grid = [&](int lo, int hi, double step) { return step * std::uniform_int_distribution<int>(lo, hi)(rng); };
+    // A coil on the grid: its left end within +-ends steps of z = 0, up to `length` steps
+    // long, radii on a 0.1 m grid.
+    auto random_coil = [&](int ends, int length, double step) {
+        BlockCoil q = DEFAULT_COIL;
+        q.Z_left = grid(-ends, ends, step);
+        q.Z_right = q.Z_left + grid(1, length, step);
+        q.R_in = grid(1, 6, 0.1);
+        q.R_out = q.R_in + grid(1, 3, 0.1);
+        return q;
+    };
     const double periods[] = {1.5, 0.3, 0.25, 0.2, 0.1, 0.05, 3.0, 1e-300, 0.0, -0.5, NAN, INFINITY, 1e300};
     const int32_t counts[] = {1, 2, 3, 7, 40};
     int64_t overlaps = 0, cases = 0;
@@ -46,20 +56,9 @@ TEST(OverlapScreen, AnswersAsTheNearestImageRuleOnGridDesigns) {
         for (int32_t n : counts)
             for (int design = 0; design < 40; design++) {
                 std::vector<BlockCoil> set;
-                for (int i = 0; i < 12; i++) {
-                    BlockCoil q = DEFAULT_COIL;
-                    q.Z_left = grid(-20, 20, 0.05);
-                    q.Z_right = q.Z_left + grid(1, 6, 0.05);
-                    q.R_in = grid(1, 6, 0.1);
-                    q.R_out = q.R_in + grid(1, 3, 0.1);
-                    set.push_back(q);
-                }
+                for (int i = 0; i < 12; i++) set.push_back(random_coil(20, 6, 0.05));
                 for (int trial = 0; trial < 8; trial++) {
-                    BlockCoil c = DEFAULT_COIL;
-                    c.Z_left = grid(-40, 40, 0.025);
-                    c.Z_right = c.Z_left + grid(1, 8, 0.025);
-                    c.R_in = grid(1, 6, 0.1);
-                    c.R_out = c.R_in + grid(1, 3, 0.1);
+                    const BlockCoil c = random_coil(40, 8, 0.025);
                     const int32_t skip = trial % 3 == 0 ? -1 : int32_t(trial % 12);
                     const bool expected = nearest_image_rule(set, {n, p}, c, skip);
                     ASSERT_EQ(coils_overlap({set, {n, p}}, c, skip), expected)

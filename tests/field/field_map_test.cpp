@@ -7,23 +7,13 @@
 
 #include "field/field_map.h"
 #include "field/onaxis_field.h"
-
-namespace {
-
-// The example design: five coils around a 0.15 m bore.
-const std::vector<BlockCoil> EXAMPLE = {
-    {-0.45, 0.55, 0.15, 0.75, 37074965.6, 0, 0}, {0.6, 1.1, 0.15, 0.45, 39662957.3, 0, 0},
-    {1.15, 1.75, 0.15, 0.35, 35508637.5, 0, 0},  {1.8, 2.6, 0.15, 0.3, 30900993.1, 0, 0},
-    {2.65, 3.7, 0.15, 0.3, 27319053, 0, 0}};
-
-}  // namespace
+#include "example_design.h"
 
 TEST(FieldMap, InterpolationStaysWithinAMillionthOfThePeakAlongTracks) {
     const CoilSetView set = {EXAMPLE, SINGLE_CELL};
     FieldMap map;
     ASSERT_TRUE(build_field_map(set, -1.5, 3.5, 0.8, 0.004, &map));
-    double peak = 0;
-    for (double z = -1.5; z <= 3.5; z += 0.01) peak = std::fmax(peak, std::fabs(exact_field(set, z, 0).Bz));
+    const double peak = example_axis_peak(set);
     ASSERT_GT(peak, 10.0);
     // Helical and straight tracks through the bore, up to 1 cm from the winding, and
     // one outside the windings; the reference is the exact field at the same points.
@@ -60,8 +50,7 @@ TEST(FieldMap, WithinAMillionthOfThePeakUpToTheWindingFaces) {
     const CoilSetView set = {EXAMPLE, SINGLE_CELL};
     FieldMap map;
     ASSERT_TRUE(build_field_map(set, -1.5, 3.5, 0.8, 0.004, &map));
-    double peak = 0;
-    for (double z = -1.5; z <= 3.5; z += 0.01) peak = std::fmax(peak, std::fabs(exact_field(set, z, 0).Bz));
+    const double peak = example_axis_peak(set);
     struct Line { const char* what; double z0, r0, z1, r1; };
     const Line lines[] = {
         {"bore wall, 1 mm inside", -1.4, 0.149, 3.4, 0.149},
