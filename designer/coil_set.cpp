@@ -14,6 +14,7 @@ bool expanded = false;
 }  // namespace
 
 void coil_set_init() {
+    if (coil_set.data) dynarray_release(coil_set);
     coil_set = dynarray_create(sizeof(BlockCoil));
     dynarray_append(&coil_set, &DEFAULT_COIL);
     repeats = 1;

@@ -15,7 +15,8 @@ extern int32_t repeats;   // N: the set is cell 0 of N cells along +z when N > 1
 extern double z_repeat;   // P: cell period, m
 
 // Makes the coil set a fresh array holding one copy of DEFAULT_COIL, with repeats 1
-// and z_repeat 1.5 (the start-up state).
+// and z_repeat 1.5 (the start-up state), releasing the array it held, if any (one
+// already released must have been set to {} or replaced).
 void coil_set_init();
 // The coils as a typed span.
 inline std::span<BlockCoil> coils() { return dynarray_view<BlockCoil>(coil_set); }

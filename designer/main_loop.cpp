@@ -167,7 +167,6 @@ void designer_startup() {
     static bool fonts_registered = false;
     if (!fonts_registered) load_builtin_fonts();
     fonts_registered = true;
-    if (coil_set.data) dynarray_release(coil_set);
     coil_set_init();
     // A fresh start shows no notice of the session before it.
     clear_notice();

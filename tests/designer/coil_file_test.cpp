@@ -83,7 +83,6 @@ TEST_F(CoilFile, LoadingRules) {
         {"a non-finite period is refused", "h\n0.1 0.2 0 1 5\nrepeat 5 nan\n", 1, 1, 1, 1.5},
     };
     for (const Case& c : cases) {
-        dynarray_release(coil_set);
         coil_set_init();
         repeats = c.start_repeats;
         z_repeat = 1.5;

@@ -104,7 +104,6 @@ TEST(PionInnerCoils, TracksAreThoseAmongAllCoils) {
         release_frame_field_approx();
     }
     particle_set_release(&pions);
-    dynarray_release(coil_set);
     coil_set_init();
     offscreen_reset();
 }

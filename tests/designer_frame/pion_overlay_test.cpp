@@ -34,7 +34,6 @@ protected:
         if (screen_width != 1151) create_gl_window(0, 0, "overlay test");  // 1151 x 647
         if (!current_font) load_builtin_fonts();
         set_font("normal");
-        if (coil_set.data) dynarray_release(coil_set);
         coil_set_init();  // the default coil
         build_mass_table();
         random_restart();
