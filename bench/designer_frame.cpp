@@ -17,6 +17,7 @@
 #include "designer/frame_field.h"
 #include "designer/graph_samples.h"
 #include "field/exact_field.h"
+#include "field/multipole_tree.h"
 #include "model/goal_curve.h"
 #include "field/field_samples.h"
 #include "designer/main_loop.h"
@@ -30,6 +31,7 @@
 #include "shell/input.h"
 #include "shell/offscreen.h"
 #include "shell/window.h"
+#include "util/parallel.h"
 #include "util/random.h"
 
 namespace {
@@ -183,6 +185,35 @@ void BM_PieceExactFieldPlotGrid(benchmark::State& state) {
     restore_repeat_cell();
 }
 BENCHMARK(BM_PieceExactFieldPlotGrid)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same grid as the plot computes it for many images: the multipole tree built on one
+// thread, then the far images by its series and the near ones exact, on all cores.
+void BM_PieceFieldPlotGridByTree(benchmark::State& state) {
+    set_up_design(int(state.range(0)));
+    expand_repeat_cell();
+    const int W = screen_width, H = screen_height;
+    std::vector<double> z, r;
+    for (int row = H / 100; row < H / 2; row += H / 100)
+        for (int col = 0; col < W; col += W / 100) {
+            z.push_back((col - W / 2) / px_per_m + z_centre);
+            r.push_back(row / px_per_m);
+        }
+    std::vector<double> bz(z.size()), br(z.size());
+    for (auto _ : state) {
+        const MultipoleTree tree = multipole_tree(current_coils(), {}, 1);
+        parallel_for(int64_t(z.size()), 1, [&](int64_t begin, int64_t end) {
+            for (int64_t i = begin; i < end; ++i) {
+                const FieldRZ f = multipole_tree_field(tree, z[size_t(i)], r[size_t(i)]);
+                bz[size_t(i)] = f.Bz;
+                br[size_t(i)] = f.Br;
+            }
+        });
+        benchmark::DoNotOptimize(bz.data());
+    }
+    state.counters["points"] = double(z.size());
+    restore_repeat_cell();
+}
+BENCHMARK(BM_PieceFieldPlotGridByTree)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The pion overlay's computation: ten random pions of the example file tracked through
 // the frame's approximation on all cores, without drawing.

@@ -1,14 +1,21 @@
 // Sections: colour scale; the grid and its computation; drawing.
 #include "designer/field_plot.h"
 
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "designer/view.h"
 #include "field/exact_field.h"
+#include "field/multipole_tree.h"
 #include "shell/blend.h"
 #include "shell/draw_batch.h"
 #include "shell/window.h"
@@ -52,6 +59,11 @@ double field_plot_scale_top(double peak) {
 
 // ---- The grid and its computation ----
 
+double field_plot_budget_ms(double rest_ms) {
+    if (!(rest_ms >= 0)) return FIELD_PLOT_MS_PER_FRAME;
+    return std::clamp(FIELD_PLOT_FRAME_SHARE * rest_ms, FIELD_PLOT_MIN_MS_PER_FRAME, FIELD_PLOT_MS_PER_FRAME);
+}
+
 namespace {
 
 // What a grid is computed for: the coils, the window and the view.
@@ -79,7 +91,32 @@ struct Grid {
     int64_t done = 0;               // points computed
     double top = 0;                 // colour scale top (T), once complete
     bool started = false;
+    // Structures of many images take the far field from a multipole tree, built on a
+    // thread of its own when the grid starts; the grid waits for it.
+    bool by_tree = false;
+    std::future<MultipoleTree> tree_build;
+    MultipoleTree tree;
 };
+
+// Structures of at least this many images take their far field from the tree: below it
+// nearly every image is near every grid point and the exact sum is as quick.
+constexpr int64_t TREE_MIN_IMAGES = 32;
+// The nice value of the thread that builds the tree: below the frames.
+constexpr int TREE_BUILD_NICE = 10;
+
+// Whether the tree gives the same field as the exact sum: every coil finite with
+// R_in >= 0 (the exact field of any other is NaN, which the tree would leave out), a
+// finite period for a repeated cell, and no more images than the exact sum takes.
+bool tree_serves(CoilSetView set) {
+    const int64_t images = int64_t(set.coils.size()) * cell_count(set.cell);
+    if (images < TREE_MIN_IMAGES || images > EXACT_MAX_COIL_IMAGES) return false;
+    if (cell_count(set.cell) > 1 && !std::isfinite(set.cell.period)) return false;
+    for (const BlockCoil& c : set.coils)
+        if (!std::isfinite(c.Z_left) || !std::isfinite(c.Z_right) || !std::isfinite(c.R_in) ||
+            !std::isfinite(c.R_out) || !std::isfinite(c.J) || c.R_in < 0)
+            return false;
+    return true;
+}
 
 Grid shown, pending;
 // Counts the grids that became the one shown (and resets), so that the segments drawn
@@ -106,21 +143,47 @@ void start_grid(Grid* g, CoilSetView set) {
     g->done = 0;
     g->top = 0;
     g->started = true;
+    g->tree = MultipoleTree{};
+    g->by_tree = tree_serves(set);
+    if (g->by_tree)
+        g->tree_build = std::async(std::launch::async, [coils = g->key.coils, cell = g->key.cell] {
+            setpriority(PRIO_PROCESS, pid_t(gettid()), TREE_BUILD_NICE);
+            return multipole_tree({coils, cell}, {}, 1);
+        });
 }
+
+// The main thread's CPU time (ms), NaN without the clock.
+double thread_cpu_ms() {
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return NAN;
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+// The main thread's CPU clock when the plot last finished its part of a frame.
+double cpu_at_last_part = NAN;
 
 // Computes parts of the pending grid until the frame's time is spent or it is complete;
 // a complete grid becomes the one shown.
 void advance(CoilSetView set) {
+    const double budget = field_plot_budget_ms(thread_cpu_ms() - cpu_at_last_part);
+    struct NoteEnd {
+        ~NoteEnd() { cpu_at_last_part = thread_cpu_ms(); }
+    } note_end;
     if (!pending.started) {
         if (shown.started && same_key(shown.key, set)) return;
         start_grid(&pending, set);
     }
+    if (pending.tree_build.valid()) {
+        if (pending.tree_build.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        pending.tree = pending.tree_build.get();
+    }
     const CoilSetView snapshot = {pending.key.coils, pending.key.cell};
     const int64_t n = int64_t(pending.z.size());
     const int64_t images = int64_t(snapshot.coils.size()) * cell_count(snapshot.cell);
-    // Parts of about 1000 coil-points, a few tenths of a millisecond on each core (two
-    // points at least, one for each core, however many coils).
-    int64_t part = images > 0 ? 1000 / images : n;
+    // Parts of about 1000 coil-points' exact field, a few tenths of a millisecond on each
+    // core (two points at least, one for each core, however many coils); with the tree a
+    // point costs about a third of its images' exact fields.
+    const int64_t cost = pending.by_tree ? images / 3 : images;
+    int64_t part = cost > 0 ? 1000 / cost : n;
     if (part < 2) part = 2;
     // Another part starts only when the last one's time still fits the frame's budget.
     using Clock = std::chrono::steady_clock;
@@ -132,14 +195,22 @@ void advance(CoilSetView set) {
         // One point per piece, so that both cores share even a part of two points (each
         // point is computed alone, as exact_field gives it).
         parallel_for(m, 1, [&](int64_t begin, int64_t end) {
-            exact_field_batch(snapshot, pending.z.data() + at + begin, pending.r.data() + at + begin, end - begin,
-                              pending.bz.data() + at + begin, pending.br.data() + at + begin, nullptr);
+            if (!pending.by_tree) {
+                exact_field_batch(snapshot, pending.z.data() + at + begin, pending.r.data() + at + begin,
+                                  end - begin, pending.bz.data() + at + begin, pending.br.data() + at + begin, nullptr);
+                return;
+            }
+            for (int64_t i = int64_t(at) + begin; i < int64_t(at) + end; ++i) {
+                const FieldRZ f = multipole_tree_field(pending.tree, pending.z[size_t(i)], pending.r[size_t(i)]);
+                pending.bz[size_t(i)] = f.Bz;
+                pending.br[size_t(i)] = f.Br;
+            }
         });
         pending.done += m;
         const double now = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         last = now - spent;
         spent = now;
-    } while (pending.done < n && spent + last <= FIELD_PLOT_MS_PER_FRAME);
+    } while (pending.done < n && spent + last <= budget);
     if (pending.done < n) return;
     double peak = 0;
     for (int64_t i = 0; i < n; i++) {
@@ -148,6 +219,7 @@ void advance(CoilSetView set) {
     }
     pending.top = field_plot_scale_top(peak);
     std::swap(shown, pending);
+    shown.tree = MultipoleTree{};  // drawing needs only the values
     pending.started = false;
     shown_generation++;
 }
@@ -241,4 +313,5 @@ void field_plot_reset() {
     shown = Grid{};
     pending = Grid{};
     shown_generation++;
+    cpu_at_last_part = NAN;
 }

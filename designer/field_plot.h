@@ -3,20 +3,31 @@
 // |B| on a colour scale whose legend sits at the bottom right.
 //
 // The exact field (field/exact_field.h) is true everywhere, inside the windings too, but
-// costs about half a microsecond per coil and point: 4900 grid points of a 2000-coil
-// structure take seconds. So the grid is computed a part per frame, within
-// FIELD_PLOT_MS_PER_FRAME of the frame, and the last finished grid is what is drawn;
-// while a newer one is under way (the design or the view changed) the legend says so.
-// A design or view that changes during a computation is taken up when it ends.
+// costs about a fifth of a microsecond per coil and point: 4900 grid points of a
+// 2000-coil structure take seconds. Structures of many images take the far images' field
+// from a multipole tree (field/multipole_tree.h; the same field to about 1e-13, in a
+// third of the time), built on a thread of its own when a grid starts. The grid is
+// computed a part per frame, within a share of the frame (field_plot_budget_ms), and the
+// last finished grid is what is drawn; while a newer one is under way (the design or the
+// view changed) the legend says so. A design or view that changes during a computation
+// is taken up when it ends.
 #pragma once
 #include <cstdint>
 
 #include "model/block_coil.h"
 
-// Milliseconds of a frame spent on the grid's exact field: a part of the grid is begun
-// only while the time spent plus the last part's time stays within it (the first part of
-// a frame always runs).
+// Milliseconds of a frame spent on the grid's field (wall time, both cores): a part of
+// the grid is begun only while the time spent plus the last part's time stays within
+// them (the first part of a frame always runs). They are a tenth of the main thread's
+// CPU time for the rest of the frame (the time since the plot last ran), between
+// FIELD_PLOT_MIN_MS_PER_FRAME and FIELD_PLOT_MS_PER_FRAME: the plot's background work
+// grows with the frame's own, and a light frame stays light.
 constexpr double FIELD_PLOT_MS_PER_FRAME = 2.0;
+constexpr double FIELD_PLOT_MIN_MS_PER_FRAME = 0.5;
+constexpr double FIELD_PLOT_FRAME_SHARE = 0.1;
+// The budget for a frame whose rest took rest_ms of main-thread CPU (ms); NaN or a
+// negative time (no clock) gives the most.
+double field_plot_budget_ms(double rest_ms);
 
 // The plot's colour (0xRRGGBB) for |B| = b (T) on a scale from 0 to top (T): dark blue,
 // blue, teal, green, yellow, red, linear between stops at 0, 0.2, 0.4, 0.6, 0.8 and 1 of

@@ -101,6 +101,16 @@ void add_translated(const double* child, double rho_c, double shift, double rho_
 
 double interval_gap(double a0, double a1, double b0, double b1) { return std::max({0.0, b0 - a1, a0 - b1}); }
 
+// sqrt(x^2 + y^2) by the plain root where neither square can overflow or underflow (a
+// few times quicker than std::hypot; the walk over the tree asks it of every node it
+// visits), std::hypot elsewhere.
+double distance(double x, double y) {
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    if (ax < 1e150 && ay < 1e150 && (ax > 1e-150 || ax == 0) && (ay > 1e-150 || ay == 0))
+        return std::sqrt(x * x + y * y);
+    return std::hypot(x, y);
+}
+
 }  // namespace
 
 // ---- Building the tree ----------------------------------------------------------------
@@ -199,11 +209,12 @@ MultipoleSplit multipole_split(const MultipoleTree& tree, double z0, double z1, 
         const MultipoleNode& n = tree.nodes[size_t(stack[--depth])];
         int32_t id = int32_t(&n - tree.nodes.data());
         double near_r = std::max(0.0, r0);
-        double dist = std::hypot(interval_gap(n.centre, n.centre, z0, z1), near_r);
-        double gap = std::hypot(interval_gap(z0, z1, n.z0, n.z1), interval_gap(r0, r1, n.r0, n.r1));
+        double dz = interval_gap(n.centre, n.centre, z0, z1);
+        double dist = distance(dz, near_r);
+        double gap = min_gap > 0 ? distance(interval_gap(z0, z1, n.z0, n.z1), interval_gap(r0, r1, n.r0, n.r1)) : 0;
         if (dist >= MULTIPOLE_ACCEPT * n.rho && gap >= min_gap) {
             out.nodes.push_back(id);
-            out.far_delta = std::min(out.far_delta, dist - n.rho);
+            out.far_delta = std::min(out.far_delta, std::hypot(dz, near_r) - n.rho);
         } else if (n.left < 0) {
             out.exact.push_back(tree.order[size_t(n.begin)]);
         } else {
@@ -260,4 +271,18 @@ void multipole_nodes_field(const MultipoleTree& tree, std::span<const int32_t> n
     if (bz) *bz += sum_bz;
     if (br) *br += sum_br;
     if (aphi) *aphi += sum_ap;
+}
+
+FieldRZ multipole_tree_field(const MultipoleTree& tree, double z, double r) {
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    if (std::isnan(z) || std::isnan(r)) return {NaN, NaN};
+    const MultipoleSplit split = multipole_split(tree, z, z, r, r, 0.0);
+    FieldRZ sum = {0, 0};
+    multipole_nodes_field(tree, split.nodes, z, r, 0, &sum.Bz, &sum.Br, 0, nullptr);
+    for (int32_t image : split.exact) {
+        const FieldRZ f = exact_coil_field(tree.images[size_t(image)], z, r);
+        sum.Bz += f.Bz;
+        sum.Br += f.Br;
+    }
+    return sum;
 }

@@ -30,6 +30,7 @@
 #include <span>
 #include <vector>
 
+#include "field/exact_field.h"
 #include "model/block_coil.h"
 
 // Highest order of the stored series, and the distance (in enclosing radii) from which
@@ -86,3 +87,10 @@ MultipoleSplit multipole_split(const MultipoleTree& tree, double z0, double z1, 
 // are added to what they point at.
 void multipole_nodes_field(const MultipoleTree& tree, std::span<const int32_t> nodes, double z, double r,
                            int field_set, double* bz, double* br, int aphi_set, double* aphi);
+
+// The field (T) of all the tree's images at the point (z, r) (m, r >= 0): the series of
+// the nodes that serve the point whole and the exact field (field/exact_field.h) of the
+// images left over, in z order. Agrees with exact_field of the set the tree was built
+// from to about 1e-13 of the field (coefficient set 0; the images the tree leaves out
+// carry no field). A NaN coordinate gives NaN.
+FieldRZ multipole_tree_field(const MultipoleTree& tree, double z, double r);

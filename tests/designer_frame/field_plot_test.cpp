@@ -4,6 +4,7 @@
 #include <string>
 
 #include "designer/field_plot.h"
+#include "field/exact_field.h"
 #include "frame_harness.h"
 
 namespace {
@@ -117,4 +118,51 @@ TEST_F(DesignerFrame, FieldPlotFollowsTheDesign) {
     ASSERT_TRUE(field_plot_point(572, 6, &bz, &br));
     EXPECT_EQ(bz, 0.0);
     EXPECT_EQ(field_plot_top(), 1.0);
+}
+
+// A structure of many images (8 coils in a cell of 5) takes the far images' field from
+// the multipole tree: the grid's values against the exact field of every image summed
+// directly (field/exact_field.h), at grid points in the bore, in a winding, between the
+// cells and beyond the structure.
+TEST_F(DesignerFrame, FieldPlotOfManyImagesIsTheExactSum) {
+    dynarray_release(coil_set);
+    coil_set = dynarray_create(sizeof(BlockCoil));
+    std::vector<BlockCoil> coils;
+    for (int i = 0; i < 4; i++)
+        for (int layer = 0; layer < 2; layer++) {
+            BlockCoil c = DEFAULT_COIL;
+            c.Z_left = -0.4 + 0.1 * i;
+            c.Z_right = c.Z_left + 0.08;
+            c.R_in = 0.1 + 0.2 * layer;
+            c.R_out = c.R_in + 0.1;
+            c.J = (i == 2 ? -1e7 : 2e7) * (1 + 0.1 * layer);
+            dynarray_append(&coil_set, &c);
+            coils.push_back(c);
+        }
+    repeats = 5;
+    z_repeat = 0.5;
+    tap(10, 10, {'F'});
+    // The plot was off: the first grid it finishes is this design's.
+    double bz, br;
+    for (int i = 0; i < 400 && !field_plot_point(0, 6, &bz, &br); i++) frame(at(10, 10));
+    const CoilSetView all = {coils, {5, 0.5}};
+    // Columns and rows of the grid: multiples of W / 100 and H / 100 pixels (z from -0.2
+    // to 3.2 m, r from 0.03 to 1.4 m in the start-up view).
+    struct Point {
+        const char* where;
+        int col, row;
+    } points[] = {
+        {"bore of cell 0", 11 * 27, 6},           {"in a winding of cell 2", 11 * 45, 6 * 6},
+        {"between the layers", 11 * 60, 6 * 10},  {"beyond the last cell", 11 * 99, 6 * 8},
+        {"far off the axis", 11 * 70, 6 * 53},
+    };
+    for (const Point& p : points) {
+        ASSERT_TRUE(field_plot_point(p.col, p.row, &bz, &br)) << p.where;
+        const double z = (p.col - XC) / px_per_m + z_centre, r = p.row / px_per_m;
+        const FieldRZ exact = exact_field(all, z, r);
+        const double scale = std::hypot(exact.Bz, exact.Br);
+        EXPECT_GT(scale, 0) << p.where;
+        EXPECT_NEAR(bz, exact.Bz, 1e-12 * scale) << p.where << " z " << z << " r " << r;
+        EXPECT_NEAR(br, exact.Br, 1e-12 * scale) << p.where << " z " << z << " r " << r;
+    }
 }

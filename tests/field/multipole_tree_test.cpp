@@ -95,6 +95,34 @@ TEST(MultipoleTree, SplitFieldEqualsDirectSum) {
     EXPECT_GT(served, 250);
 }
 
+// The field of a whole tree at a point against the exact field of every image summed
+// directly: in windings, in the bore, beside and far from the structure; a NaN
+// coordinate gives NaN, and coils without a field (J = 0) stay out as they add nothing.
+TEST(MultipoleTree, TreeFieldEqualsDirectSum) {
+    Structure s = layered(15, 4, 1.6);  // 30 coils x 4 cells
+    s.coils[3].J = 0;
+    CoilSetView set = {s.coils, s.cell};
+    MultipoleTree tree = multipole_tree(set, {}, 1);
+    struct Point {
+        const char* where;
+        double z, r;
+    } points[] = {
+        {"in the first coil's winding", 0.02, 0.12},   {"in a winding of cell 2", 3.53, 0.23},
+        {"bore, middle of cell 1", 2.3, 0.03},         {"on the end of a winding", 0.05, 0.13},
+        {"between the cells", 1.55, 0.4},              {"beyond the last cell", 7.5, 0.2},
+        {"far off the axis", 3.0, 5.0},
+    };
+    for (const Point& p : points) {
+        const FieldRZ direct = exact_field(set, p.z, p.r), tree_sum = multipole_tree_field(tree, p.z, p.r);
+        const double scale = std::hypot(direct.Bz, direct.Br);
+        EXPECT_GT(scale, 0) << p.where;
+        EXPECT_NEAR(tree_sum.Bz, direct.Bz, 1e-12 * scale) << p.where;
+        EXPECT_NEAR(tree_sum.Br, direct.Br, 1e-12 * scale) << p.where;
+    }
+    EXPECT_TRUE(std::isnan(multipole_tree_field(tree, NAN, 0.1).Bz));
+    EXPECT_TRUE(std::isnan(multipole_tree_field(tree, 1.0, NAN).Br));
+}
+
 // Forces and stored energy of a structure of 80 images, where the pair sums take the far
 // pairs from the tree, against sums done here: the mutual part of the energy and every
 // force by a 12 x 12 Gauss-Legendre rule over each image's cross-section of the exact
