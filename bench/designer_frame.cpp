@@ -14,6 +14,7 @@
 #include "designer/coil_display.h"
 #include "bench/frame_design.h"
 #include "designer/coil_set.h"
+#include "designer/field_plot.h"
 #include "designer/frame_field.h"
 #include "designer/graph_samples.h"
 #include "field/exact_field.h"
@@ -74,12 +75,16 @@ ScriptedInput space_held() {
 // coils in the repeated structure).
 void BM_WholeFrame(benchmark::State& state) {
     set_up_design(int(state.range(0)));
+    const uint64_t grids_before = field_plot_grids_finished();
     for (auto _ : state) {
         offscreen_queue(space_held());
         poll_events();
         designer_frame_body();
     }
     state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    // How often the field plot shows a new grid while the design changes every frame.
+    const uint64_t grids = field_plot_grids_finished() - grids_before;
+    state.counters["frames_per_plot_grid"] = grids > 0 ? double(state.iterations()) / double(grids) : 0.0;
 }
 BENCHMARK(BM_WholeFrame)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

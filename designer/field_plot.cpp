@@ -122,6 +122,8 @@ Grid shown, pending;
 // Counts the grids that became the one shown (and resets), so that the segments drawn
 // for a grid in a view are gathered once.
 uint64_t shown_generation = 0;
+// Grids finished (never reset).
+uint64_t grids_finished = 0;
 
 void start_grid(Grid* g, CoilSetView set) {
     g->key.coils.assign(set.coils.begin(), set.coils.end());
@@ -222,6 +224,7 @@ void advance(CoilSetView set) {
     shown.tree = MultipoleTree{};  // drawing needs only the values
     pending.started = false;
     shown_generation++;
+    grids_finished++;
 }
 
 // ---- Drawing ----
@@ -306,6 +309,8 @@ bool field_plot_point(int32_t col, int32_t row, double* bz, double* br) {
 bool field_plot_current(CoilSetView set) {
     return shown.started && shown.done == int64_t(shown.z.size()) && same_key(shown.key, set);
 }
+
+uint64_t field_plot_grids_finished() { return grids_finished; }
 
 double field_plot_top() { return shown.started && shown.done == int64_t(shown.z.size()) ? shown.top : 0.0; }
 

@@ -49,5 +49,8 @@ bool field_plot_point(int32_t col, int32_t row, double* bz, double* br);
 bool field_plot_current(CoilSetView set);
 // The top of the colour scale of the grid drawn (T; 0 before the first grid).
 double field_plot_top();
+// How many grids the plot has finished and shown since the program started (benchmarks:
+// frames per new grid).
+uint64_t field_plot_grids_finished();
 // Forgets every grid (tests; a fresh start).
 void field_plot_reset();

@@ -251,9 +251,18 @@ void platform_read_keyboard(uint8_t out[256]) {
 
 void platform_swap_buffers() {
     if (!context) return;
-    // A plain copy (its memory reused from frame to frame): presenting costs little.
-    presented.assign(colour_buffer.begin(), colour_buffer.end());
+    // The two buffers trade places, as a window's front and back buffers do: the picture
+    // drawn (the caller has finished it) becomes the presented one and OSMesa draws on
+    // into the other, so presenting copies nothing.
+    presented.swap(colour_buffer);
     presented_w = buffer_w, presented_h = buffer_h;
+    if (colour_buffer.size() != presented.size()) colour_buffer.assign(presented.size(), 0);
+    if (!OSMesaMakeCurrent(context, colour_buffer.data(), GL_UNSIGNED_BYTE, buffer_w, buffer_h)) {
+        // Not expected with a buffer of the same size; keep drawing into the presented one.
+        presented.swap(colour_buffer);
+        OSMesaMakeCurrent(context, colour_buffer.data(), GL_UNSIGNED_BYTE, buffer_w, buffer_h);
+        presented = colour_buffer;
+    }
     ++frames_presented;
 }
 
