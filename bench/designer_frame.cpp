@@ -168,19 +168,25 @@ void BM_PieceFieldPlotEvaluations(benchmark::State& state) {
 }
 BENCHMARK(BM_PieceFieldPlotEvaluations)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The field plot's grid points (m): every W/100 pixels along, every H/100 pixels below
+// the axis over the lower half of the window.
+void plot_grid_points(std::vector<double>* z, std::vector<double>* r) {
+    const int W = screen_width, H = screen_height;
+    for (int row = H / 100; row < H / 2; row += H / 100)
+        for (int col = 0; col < W; col += W / 100) {
+            z->push_back((col - W / 2) / px_per_m + z_centre);
+            r->push_back(row / px_per_m);
+        }
+}
+
 // The exact field at every point of the field plot's grid (W/100 by H/100 pixels over
 // the lower half of the window) for the expanded set, on all cores: what the plot spreads
 // over frames, 2 ms a frame.
 void BM_PieceExactFieldPlotGrid(benchmark::State& state) {
     set_up_design(int(state.range(0)));
     expand_repeat_cell();
-    const int W = screen_width, H = screen_height;
     std::vector<double> z, r;
-    for (int row = H / 100; row < H / 2; row += H / 100)
-        for (int col = 0; col < W; col += W / 100) {
-            z.push_back((col - W / 2) / px_per_m + z_centre);
-            r.push_back(row / px_per_m);
-        }
+    plot_grid_points(&z, &r);
     std::vector<double> bz(z.size()), br(z.size());
     for (auto _ : state) {
         exact_field_batch(current_coils(), z.data(), r.data(), int64_t(z.size()), bz.data(), br.data(), nullptr);
@@ -196,13 +202,8 @@ BENCHMARK(BM_PieceExactFieldPlotGrid)->ArgName("along")->Arg(10)->Arg(50)->Arg(1
 void BM_PieceFieldPlotGridByTree(benchmark::State& state) {
     set_up_design(int(state.range(0)));
     expand_repeat_cell();
-    const int W = screen_width, H = screen_height;
     std::vector<double> z, r;
-    for (int row = H / 100; row < H / 2; row += H / 100)
-        for (int col = 0; col < W; col += W / 100) {
-            z.push_back((col - W / 2) / px_per_m + z_centre);
-            r.push_back(row / px_per_m);
-        }
+    plot_grid_points(&z, &r);
     std::vector<double> bz(z.size()), br(z.size());
     for (auto _ : state) {
         const MultipoleTree tree = multipole_tree(current_coils(), {}, 1);
