@@ -611,6 +611,7 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFie
     // cross-section) evaluated together; the best gain is taken, else the steps halve.
     ConductorPeak best = {-1, NaN, NaN};
     double tol = std::max(step_tolerance, PEAK_STEP_TOLERANCE) * std::max(lz, lr);
+    const double shrink = peak_step_shrink(step_tolerance);
     double end_z[PEAK_STARTS], end_r[PEAK_STARTS];  // where the searches summed exactly ended
     size_t ends = 0;
     for (const PeakStart& s : starts) {
@@ -646,8 +647,8 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFie
                 r = cr[pick];
                 val = pick_val;
             } else {
-                sz *= 0.5;
-                sr *= 0.5;
+                sz *= shrink;
+                sr *= shrink;
             }
         }
         // The figure is |B| of the whole set at the point found, summed as exact_field sums

@@ -174,6 +174,10 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFie
 
 // The compass search's last step, in units of the cross-section's longer side.
 constexpr double PEAK_STEP_TOLERANCE = 1e-9;
+// The factor by which a compass search's steps shrink when no step gains: halves at
+// PEAK_STEP_TOLERANCE (the searches of coiltool), quarters for a coarser tolerance (the
+// designer's, which ends its searches at 1e-6 of the winding in half the rounds).
+inline double peak_step_shrink(double step_tolerance) { return step_tolerance > PEAK_STEP_TOLERANCE ? 0.25 : 0.5; }
 // The same search with the field of the set on its coarse grid already at hand
 // (peak_search_grid of the coil, its Bz and Br; null, or a grid of another shape: the
 // search samples it itself), e.g. from winding_grid_fields (field/winding_grid_fields.h),

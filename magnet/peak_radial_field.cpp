@@ -56,6 +56,7 @@ ConductorPeak peak_radial_field(CoilSetView set, int64_t index, const WindingFie
     // Compass search clamped to the cross-section.
     double step_z = dz / (GRID_SIDE - 1), step_r = dr / (GRID_SIDE - 1);
     double tol = std::max(step_tolerance, PEAK_STEP_TOLERANCE) * std::max(dz, dr);
+    const double shrink = peak_step_shrink(step_tolerance);
     // The point the last move came from: its value is known to be below the present one.
     double from_z = NaN, from_r = NaN;
     for (int moves = 0; moves < MAX_MOVES && (step_z > tol || step_r > tol);) {
@@ -78,7 +79,7 @@ ConductorPeak peak_radial_field(CoilSetView set, int64_t index, const WindingFie
                 break;
             }
         }
-        if (!gained) step_z *= 0.5, step_r *= 0.5;
+        if (!gained) step_z *= shrink, step_r *= shrink;
     }
     if (field) value = std::fabs(exact_field(set, bz_, br_).Br);
     return {value, bz_, br_};
