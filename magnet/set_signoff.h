@@ -5,7 +5,8 @@
 // coil's figures are computed by one thread alone, so they never depend on the number of
 // threads. The designer shows these figures to three or four digits: the peak searches
 // end at steps of SET_SIGNOFF_STEP_TOLERANCE of the winding's longer side instead of
-// coiltool's 1e-9, which moves a figure by about 1e-12 of itself near a smooth maximum
+// coiltool's 1e-9 (quartering their steps where coiltool's halve them), which moves a
+// figure by about 1e-12 of itself near a smooth maximum
 // (the accuracy of the winding field the searches evaluate; 1.2e-10 at most for the
 // peak |B_r| of 200 pancakes in a row, 2e-11 for their load lines) and the peak's
 // position by about 1e-6 of the winding's size.
