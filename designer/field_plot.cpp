@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <vector>
 
@@ -147,11 +148,15 @@ void start_grid(Grid* g, CoilSetView set) {
     g->started = true;
     g->tree = MultipoleTree{};
     g->by_tree = tree_serves(set);
-    if (g->by_tree)
+    if (!g->by_tree) return;
+    try {
         g->tree_build = std::async(std::launch::async, [coils = g->key.coils, cell = g->key.cell] {
             setpriority(PRIO_PROCESS, pid_t(gettid()), TREE_BUILD_NICE);
             return multipole_tree({coils, cell}, {}, 1);
         });
+    } catch (const std::exception&) {
+        g->by_tree = false;  // no thread to build it on: the exact sum, as for few images
+    }
 }
 
 // The main thread's CPU time (ms), NaN without the clock.
@@ -176,7 +181,11 @@ void advance(CoilSetView set) {
     }
     if (pending.tree_build.valid()) {
         if (pending.tree_build.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-        pending.tree = pending.tree_build.get();
+        try {
+            pending.tree = pending.tree_build.get();
+        } catch (const std::exception&) {
+            pending.by_tree = false;  // the build ran out of memory: the exact sum instead
+        }
     }
     const CoilSetView snapshot = {pending.key.coils, pending.key.cell};
     const int64_t n = int64_t(pending.z.size());
