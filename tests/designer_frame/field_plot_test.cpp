@@ -64,6 +64,19 @@ TEST(FieldPlotScale, ColoursAndTops) {
     for (const Top& t : tops) EXPECT_DOUBLE_EQ(field_plot_scale_top(t.peak), t.top) << t.peak;
 }
 
+// The grid's share of a frame: a tenth of the rest of the frame's main-thread CPU, within
+// its bounds; a clock that gives nothing usable (NaN, a negative interval) gives the most.
+TEST(FieldPlotBudget, ShareOfTheFrameWithinItsBounds) {
+    struct Case {
+        double rest_ms, budget_ms;
+    } cases[] = {
+        {0, FIELD_PLOT_MIN_MS_PER_FRAME},   {2, FIELD_PLOT_MIN_MS_PER_FRAME}, {8, 0.8},
+        {13, 1.3},                          {40, FIELD_PLOT_MS_PER_FRAME},    {1e300, FIELD_PLOT_MS_PER_FRAME},
+        {INFINITY, FIELD_PLOT_MS_PER_FRAME}, {NAN, FIELD_PLOT_MS_PER_FRAME},   {-3, FIELD_PLOT_MS_PER_FRAME},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(field_plot_budget_ms(c.rest_ms), c.budget_ms) << c.rest_ms;
+}
+
 // Grid points: column c and row k give z = (c - 575) / px_per_m + 1, r = k / px_per_m.
 TEST_F(DesignerFrame, FieldPlotIsTheExactFieldAlsoInsideTheWinding) {
     tap(10, 10, {'F'});
