@@ -181,7 +181,7 @@ void plot_grid_points(std::vector<double>* z, std::vector<double>* r) {
 
 // The exact field at every point of the field plot's grid (W/100 by H/100 pixels over
 // the lower half of the window) for the expanded set, on all cores: what the plot spreads
-// over frames, 2 ms a frame.
+// over frames for fewer than 32 images.
 void BM_PieceExactFieldPlotGrid(benchmark::State& state) {
     set_up_design(int(state.range(0)));
     expand_repeat_cell();
