@@ -192,7 +192,7 @@ void advance(CoilSetView set) {
     const int64_t images = int64_t(snapshot.coils.size()) * cell_count(snapshot.cell);
     // Parts of about 1000 coil-points' exact field, a few tenths of a millisecond on each
     // core (two points at least, one for each core, however many coils); with the tree a
-    // point costs about a third of its images' exact fields.
+    // point costs a third to two thirds of its images' exact fields (taken as a third).
     const int64_t cost = pending.by_tree ? images / 3 : images;
     int64_t part = cost > 0 ? 1000 / cost : n;
     if (part < 2) part = 2;

@@ -5,8 +5,9 @@
 // The exact field (field/exact_field.h) is true everywhere, inside the windings too, but
 // costs about a fifth of a microsecond per coil and point: 4900 grid points of a
 // 2000-coil structure take seconds. Structures of many images take the far images' field
-// from a multipole tree (field/multipole_tree.h; the same field to about 1e-13, in a
-// third of the time), built on a thread of its own when a grid starts. The grid is
+// from a multipole tree (field/multipole_tree.h; the same field to about 1e-13, in two
+// thirds of the time at 200 images and a third at 2000), built on a thread of its own
+// when a grid starts. The grid is
 // computed a part per frame, within a share of the frame (field_plot_budget_ms), and the
 // last finished grid is what is drawn; while a newer one is under way (the design or the
 // view changed) the legend says so. A design or view that changes during a computation
