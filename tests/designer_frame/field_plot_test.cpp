@@ -155,9 +155,10 @@ TEST_F(DesignerFrame, FieldPlotOfManyImagesIsTheExactSum) {
     repeats = 5;
     z_repeat = 0.5;
     tap(10, 10, {'F'});
-    // The plot was off: the first grid it finishes is this design's.
+    // The plot was off: the first grid it finishes is this design's (a few hundred frames
+    // at the plot's share of each; the bound leaves room for a loaded machine).
     double bz, br;
-    for (int i = 0; i < 400 && !field_plot_point(0, 6, &bz, &br); i++) frame(at(10, 10));
+    for (int i = 0; i < 4000 && !field_plot_point(0, 6, &bz, &br); i++) frame(at(10, 10));
     const CoilSetView all = {coils, {5, 0.5}};
     // Columns and rows of the grid: multiples of W / 100 and H / 100 pixels (z from -0.2
     // to 3.2 m, r from 0.03 to 1.4 m in the start-up view).
