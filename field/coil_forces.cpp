@@ -608,7 +608,8 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFie
     if (starts.size() > size_t(PEAK_STARTS)) starts.resize(PEAK_STARTS);
 
     // Compass search from each start: the four steps along z and r (clamped to the
-    // cross-section) evaluated together; the best gain is taken, else the steps halve.
+    // cross-section) evaluated together; the best gain is taken, else the steps shrink
+    // (peak_step_shrink).
     ConductorPeak best = {-1, NaN, NaN};
     double tol = std::max(step_tolerance, PEAK_STEP_TOLERANCE) * std::max(lz, lr);
     const double shrink = peak_step_shrink(step_tolerance);
