@@ -13,7 +13,7 @@
 // features first). From the four best local maxima of all grids a compass search (steps
 // along z and r, clamped to the cross-section, halved when no step gains, at most 10000
 // moves) refines the maximum until the steps fall below 1e-9 of the cross-section's
-// size. During the search the images farther than twice the winding's longer side,
+// size (a caller asking for a coarser end quarters them instead, peak_step_shrink). During the search the images farther than twice the winding's longer side,
 // those from one to two and those from a half to one longer side away enter as three
 // bands, each through a Chebyshev interpolant of its field over the cross-section (to
 // about 1e-12 of it) where that costs less than summing the band at the search's
