@@ -168,31 +168,37 @@ void BM_PieceFieldPlotEvaluations(benchmark::State& state) {
 }
 BENCHMARK(BM_PieceFieldPlotEvaluations)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The field plot's grid points (m): every W/100 pixels along, every H/100 pixels below
-// the axis over the lower half of the window.
-void plot_grid_points(std::vector<double>* z, std::vector<double>* r) {
+// The field plot's grid (m) for the design of `along` (expanded: the caller restores
+// it): every W/100 pixels along, every H/100 pixels below the axis over the lower half of
+// the window, with room for the field at each point.
+struct PlotGrid {
+    std::vector<double> z, r, bz, br;
+};
+PlotGrid expanded_plot_grid(int along) {
+    set_up_design(along);
+    expand_repeat_cell();
+    PlotGrid g;
     const int W = screen_width, H = screen_height;
     for (int row = H / 100; row < H / 2; row += H / 100)
         for (int col = 0; col < W; col += W / 100) {
-            z->push_back((col - W / 2) / px_per_m + z_centre);
-            r->push_back(row / px_per_m);
+            g.z.push_back((col - W / 2) / px_per_m + z_centre);
+            g.r.push_back(row / px_per_m);
         }
+    g.bz.resize(g.z.size());
+    g.br.resize(g.z.size());
+    return g;
 }
 
 // The exact field at every point of the field plot's grid (W/100 by H/100 pixels over
 // the lower half of the window) for the expanded set, on all cores: what the plot spreads
 // over frames for fewer than 32 images.
 void BM_PieceExactFieldPlotGrid(benchmark::State& state) {
-    set_up_design(int(state.range(0)));
-    expand_repeat_cell();
-    std::vector<double> z, r;
-    plot_grid_points(&z, &r);
-    std::vector<double> bz(z.size()), br(z.size());
+    PlotGrid g = expanded_plot_grid(int(state.range(0)));
     for (auto _ : state) {
-        exact_field_batch(current_coils(), z.data(), r.data(), int64_t(z.size()), bz.data(), br.data(), nullptr);
-        benchmark::DoNotOptimize(bz.data());
+        exact_field_batch(current_coils(), g.z.data(), g.r.data(), int64_t(g.z.size()), g.bz.data(), g.br.data(), nullptr);
+        benchmark::DoNotOptimize(g.bz.data());
     }
-    state.counters["points"] = double(z.size());
+    state.counters["points"] = double(g.z.size());
     restore_repeat_cell();
 }
 BENCHMARK(BM_PieceExactFieldPlotGrid)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -200,23 +206,19 @@ BENCHMARK(BM_PieceExactFieldPlotGrid)->ArgName("along")->Arg(10)->Arg(50)->Arg(1
 // The same grid as the plot computes it for many images: the multipole tree built on one
 // thread, then the far images by its series and the near ones exact, on all cores.
 void BM_PieceFieldPlotGridByTree(benchmark::State& state) {
-    set_up_design(int(state.range(0)));
-    expand_repeat_cell();
-    std::vector<double> z, r;
-    plot_grid_points(&z, &r);
-    std::vector<double> bz(z.size()), br(z.size());
+    PlotGrid g = expanded_plot_grid(int(state.range(0)));
     for (auto _ : state) {
         const MultipoleTree tree = multipole_tree(current_coils(), {}, 1);
-        parallel_for(int64_t(z.size()), 1, [&](int64_t begin, int64_t end) {
+        parallel_for(int64_t(g.z.size()), 1, [&](int64_t begin, int64_t end) {
             for (int64_t i = begin; i < end; ++i) {
-                const FieldRZ f = multipole_tree_field(tree, z[size_t(i)], r[size_t(i)]);
-                bz[size_t(i)] = f.Bz;
-                br[size_t(i)] = f.Br;
+                const FieldRZ f = multipole_tree_field(tree, g.z[size_t(i)], g.r[size_t(i)]);
+                g.bz[size_t(i)] = f.Bz;
+                g.br[size_t(i)] = f.Br;
             }
         });
-        benchmark::DoNotOptimize(bz.data());
+        benchmark::DoNotOptimize(g.bz.data());
     }
-    state.counters["points"] = double(z.size());
+    state.counters["points"] = double(g.z.size());
     restore_repeat_cell();
 }
 BENCHMARK(BM_PieceFieldPlotGridByTree)->ArgName("along")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -138,8 +138,6 @@ TEST_F(DesignerFrame, FieldPlotFollowsTheDesign) {
 // directly (field/exact_field.h), at grid points in the bore, in a winding, between the
 // cells and beyond the structure.
 TEST_F(DesignerFrame, FieldPlotOfManyImagesIsTheExactSum) {
-    dynarray_release(coil_set);
-    coil_set = dynarray_create(sizeof(BlockCoil));
     std::vector<BlockCoil> coils;
     for (int i = 0; i < 4; i++)
         for (int layer = 0; layer < 2; layer++) {
@@ -149,11 +147,9 @@ TEST_F(DesignerFrame, FieldPlotOfManyImagesIsTheExactSum) {
             c.R_in = 0.1 + 0.2 * layer;
             c.R_out = c.R_in + 0.1;
             c.J = (i == 2 ? -1e7 : 2e7) * (1 + 0.1 * layer);
-            dynarray_append(&coil_set, &c);
             coils.push_back(c);
         }
-    repeats = 5;
-    z_repeat = 0.5;
+    put_design(coils, {5, 0.5});
     tap(10, 10, {'F'});
     // The plot was off: the first grid it finishes is this design's (a few hundred frames
     // at the plot's share of each; the bound leaves room for a loaded machine).

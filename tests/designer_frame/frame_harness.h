@@ -40,6 +40,15 @@ inline void tap(int x, int y, std::vector<int> keys) {
     frame(at(x, y));
 }
 
+// Replaces the designer's coil set by `coils` with the repeat cell `cell`.
+inline void put_design(const std::vector<BlockCoil>& coils, RepeatCell cell) {
+    dynarray_release(coil_set);
+    coil_set = dynarray_create(sizeof(BlockCoil));
+    for (const BlockCoil& c : coils) dynarray_append(&coil_set, &c);
+    repeats = cell.count;
+    z_repeat = cell.period;
+}
+
 // Whether a pixel of the last presented frame within `radius` of (x, y) satisfies `test`.
 template <class Test>
 bool presented_near(int x, int y, int radius, Test test) {

@@ -18,14 +18,6 @@ constexpr int W = 1151;
 // of the start-up view misses by 0.09 T (more than a pixel at the start-up scale).
 constexpr BlockCoil TINY = {1.3, 1.3004, 0.001, 0.0012, 2e9, 2e9, 0};
 
-void set_design(std::vector<BlockCoil> coils, RepeatCell cell) {
-    dynarray_release(coil_set);
-    coil_set = dynarray_create(sizeof(BlockCoil));
-    for (const BlockCoil& c : coils) dynarray_append(&coil_set, &c);
-    repeats = cell.count;
-    z_repeat = cell.period;
-}
-
 }  // namespace
 
 TEST_F(DesignerFrame, GraphSamplesDrawTheFieldsOwnPixels) {
@@ -39,7 +31,7 @@ TEST_F(DesignerFrame, GraphSamplesDrawTheFieldsOwnPixels) {
         {{DEFAULT_COIL, TINY}, SINGLE_CELL, false},
     };
     for (const Design& d : designs) {
-        set_design(d.coils, d.cell);
+        put_design(d.coils, d.cell);
         const CoilSetView set = current_coils();
         ChebApprox approx = build_field_approx(set, view_z_lo(), view_z_hi());
         std::vector<double> z(W), goal(W), exact(W), field(W);
@@ -85,7 +77,7 @@ TEST_F(DesignerFrame, GraphSamplesDrawTheFieldsOwnPixels) {
 
 // Without the approximation (a record never built), every sample is the field's.
 TEST_F(DesignerFrame, GraphSamplesWithoutAnApproximationAreTheField) {
-    set_design({DEFAULT_COIL, TINY}, {2, 1.5});
+    put_design({DEFAULT_COIL, TINY}, {2, 1.5});
     const CoilSetView set = current_coils();
     std::vector<double> z(W), exact(W), field(W);
     for (int x = 0; x < W; x++) z[size_t(x)] = (x - view_xc()) / px_per_m + z_centre;

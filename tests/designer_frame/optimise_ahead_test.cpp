@@ -35,8 +35,7 @@ protected:
     }
     void SetUp() override {
         DesignerFrame::SetUp();
-        dynarray_release(coil_set);
-        coil_set = dynarray_create(sizeof(BlockCoil));
+        std::vector<BlockCoil> coils;
         for (int i = 0; i < 11; i++)
             for (int layer = 0; layer < 2; layer++) {
                 BlockCoil c = DEFAULT_COIL;
@@ -46,10 +45,9 @@ protected:
                 c.R_out = c.R_in + 0.15;
                 c.J = 1e7 * (1 + 0.1 * i);
                 c.optimise_mask = 0x1f;
-                dynarray_append(&coil_set, &c);
+                coils.push_back(c);
             }
-        repeats = 3;
-        z_repeat = 1.5;
+        put_design(coils, {3, 1.5});
     }
     // One frame with `keys` held away from the coils, and the same step taken directly
     // on `reference` with the frame's cell and range.

@@ -16,6 +16,7 @@
 #include "particles/pion_track.h"
 #include "shell/offscreen.h"
 #include "shell/window.h"
+#include "frame_harness.h"
 
 namespace {
 
@@ -62,11 +63,7 @@ TEST(PionInnerCoils, TracksAreThoseAmongAllCoils) {
     const double z_centre = 1.0, px_per_m = screen_width / 5.0;
     const ScreenMap map = {screen_width / 2, screen_height / 2, z_centre, px_per_m};
     for (const Design& d : designs) {
-        dynarray_release(coil_set);
-        coil_set = dynarray_create(sizeof(BlockCoil));
-        for (const BlockCoil& c : d.coils) dynarray_append(&coil_set, &c);
-        repeats = d.cell.count;
-        z_repeat = d.cell.period;
+        put_design(d.coils, d.cell);
         const double half = (screen_width / 2) / px_per_m;
         build_frame_field_approx(z_centre - half, z_centre + half);
         std::vector<int32_t> chosen;
