@@ -248,8 +248,8 @@ PeakPlan peak_plan(CoilSetView set, const BlockCoil& c, const MultipoleTree* tre
 void add_band_series(const MultipoleTree& tree, const PeakPlan& plan, PeakInterpolant& p) {
     std::vector<double> z, r;
     band_points(plan.field, p, z, r);
-    for (size_t m = 0; m < z.size(); ++m)
-        multipole_nodes_field(tree, plan.nodes, z[m], r[m], 0, &p.fz[m], &p.fr[m], 0, nullptr);
+    multipole_nodes_field_batch(tree, plan.nodes, z.data(), r.data(), int64_t(z.size()), 0, p.fz.data(), p.fr.data(),
+                                0, nullptr);
 }
 
 // The winding's field with every band summed directly at its nodes.
@@ -609,23 +609,27 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFie
 
     // Compass search from each start: the four steps along z and r (clamped to the
     // cross-section) evaluated together; the best gain is taken, else the steps shrink
-    // (peak_step_shrink).
+    // (peak_step_shrink; the coarser searches first try the parabolas' vertex,
+    // peak_vertex_offset).
     ConductorPeak best = {-1, NaN, NaN};
     double tol = std::max(step_tolerance, PEAK_STEP_TOLERANCE) * std::max(lz, lr);
     const double shrink = peak_step_shrink(step_tolerance);
+    const bool vertex_steps = step_tolerance > PEAK_STEP_TOLERANCE;
     double end_z[PEAK_STARTS], end_r[PEAK_STARTS];  // where the searches summed exactly ended
     size_t ends = 0;
     for (const PeakStart& s : starts) {
         double z = s.z, r = s.r, val = s.b;
-        // The point the last move came from: its value is known to be below val.
-        double from_z = NaN, from_r = NaN;
+        // The point the last move came from and its value, known to be below val.
+        double from_z = NaN, from_r = NaN, from_val = NaN;
         double sz = s.hz, sr = s.hr;
         for (int moves = 0; moves < PEAK_MAX_MOVES && (sz > tol || sr > tol); ++moves) {
             double cz[4] = {std::min(z + sz, c.Z_right), std::max(z - sz, c.Z_left), z, z};
             double cr[4] = {r, r, std::min(r + sr, c.R_out), std::max(r - sr, c.R_in)};
             double qz[4], qr[4], bz[4], br[4];
+            double f[4] = {NaN, NaN, NaN, NaN};  // |B| at the steps, where known
             int slot[4], n = 0;
             for (int q = 0; q < 4; ++q) {
+                if (cz[q] == from_z && cr[q] == from_r) f[q] = from_val;
                 if ((cz[q] == z && cr[q] == r) || (cz[q] == from_z && cr[q] == from_r)) continue;
                 qz[n] = cz[q];
                 qr[n] = cr[q];
@@ -636,6 +640,7 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFie
             double pick_val = val;
             for (int q = 0; q < n; ++q) {
                 double v = std::hypot(bz[q], br[q]);
+                f[slot[q]] = v;
                 if (v > pick_val) {
                     pick_val = v;
                     pick = slot[q];
@@ -644,18 +649,45 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFie
             if (pick >= 0) {
                 from_z = z;
                 from_r = r;
+                from_val = val;
                 z = cz[pick];
                 r = cr[pick];
                 val = pick_val;
+                continue;
+            }
+            if (vertex_steps) {
+                // Along an axis whose two steps both lie inside the cross-section.
+                double vz = cz[0] == z + sz && cz[1] == z - sz ? z + peak_vertex_offset(f[1], val, f[0], sz) : z;
+                double vr = cr[2] == r + sr && cr[3] == r - sr ? r + peak_vertex_offset(f[3], val, f[2], sr) : r;
+                if (vz != z || vr != r) {
+                    peak_field_batch(field, &vz, &vr, 1, bz, br);
+                    double v = std::hypot(bz[0], br[0]);
+                    if (v > val) {
+                        from_z = z;
+                        from_r = r;
+                        from_val = val;
+                        z = vz;
+                        r = vr;
+                        val = v;
+                    }
+                }
+                const double k = peak_vertex_shrink(std::max(sz, sr), tol);
+                sz *= k;
+                sr *= k;
             } else {
                 sz *= shrink;
                 sr *= shrink;
             }
         }
         // The figure is |B| of the whole set at the point found, summed as exact_field sums
-        // it. A search that ended where an earlier one did, or below the best figure by far
-        // more than the winding field's error (about 1e-12 of it), cannot raise the figure
-        // and is not summed again.
+        // it; the coarser searches keep the winding field's value there (the same to about
+        // 1e-12 of it) rather than sum every image again. A search that ended where an
+        // earlier one did, or below the best figure by far more than the winding field's
+        // error, cannot raise the figure and is not summed again.
+        if (vertex_steps) {
+            if (val > best.b) best = {val, z, r};
+            continue;
+        }
         bool seen = false;
         for (size_t k = 0; k < ends; ++k) seen = seen || (end_z[k] == z && end_r[k] == r);
         if (seen || val < best.b * (1 - PEAK_SKIP_BELOW)) continue;
@@ -875,10 +907,8 @@ TargetPlan plan_target(const MultipoleTree& tree, const BlockCoil& target, int32
         if (!(ln_target > 0)) ln_target = 1;
         CrossSection s = section(target);
         auto eval = [&](const double* z, const double* r, int64_t n, double* f) {
-            for (int64_t k = 0; k < n; ++k) {
-                f[k] = f[n + k] = 0;
-                multipole_nodes_field(tree, split.nodes, z[k], r[k], 0, nullptr, &f[k], tree.sets - 1, &f[n + k]);
-            }
+            std::fill(f, f + 2 * n, 0.0);
+            multipole_nodes_field_batch(tree, split.nodes, z, r, n, 0, nullptr, f, tree.sets - 1, f + n);
         };
         int nz = fixed_nodes(0.5 * (target.Z_right - target.Z_left), split.far_delta, ln_target);
         int nr = fixed_nodes(0.5 * (target.R_out - target.R_in), split.far_delta, ln_target);

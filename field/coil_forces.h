@@ -13,14 +13,16 @@
 // features first). From the four best local maxima of all grids a compass search (steps
 // along z and r, clamped to the cross-section, halved when no step gains, at most 10000
 // moves) refines the maximum until the steps fall below 1e-9 of the cross-section's
-// size (a caller asking for a coarser end quarters them instead, peak_step_shrink). During the search the images farther than twice the winding's longer side,
+// size (a caller asking for a coarser end quarters them instead and steps to the
+// parabolas' vertex, peak_vertex_offset). During the search the images farther than twice the winding's longer side,
 // those from one to two and those from a half to one longer side away enter as three
 // bands, each through a Chebyshev interpolant of its field over the cross-section (to
 // about 1e-12 of it) where that costs less than summing the band at the search's
 // points; the farthest band's values
 // at the interpolation nodes take the multipole series of a tree of the set
 // (field/multipole_tree.h) where the series serve. The reported value is |B| of the
-// whole set, summed exactly, at the point found, so it never exceeds the true peak.
+// whole set, summed exactly, at the point found, so it never exceeds the true peak (the
+// coarser searches keep the value of the field they searched, within about 1e-12 of it).
 // Checked against brute-force grids on adversarial layouts (hot coils beside each face
 // and corner, nested windings) to 1e-6.
 //
@@ -90,6 +92,7 @@
 // that coil_figures_refusal refuses. A coil with J = 0 feels no force. An empty set
 // stores no energy.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -178,12 +181,33 @@ constexpr double PEAK_STEP_TOLERANCE = 1e-9;
 // PEAK_STEP_TOLERANCE (the searches of coiltool), quarters for a coarser tolerance (the
 // designer's, which ends its searches at 1e-6 of the winding in half the rounds).
 inline double peak_step_shrink(double step_tolerance) { return step_tolerance > PEAK_STEP_TOLERANCE ? 0.25 : 0.5; }
+// The coarser searches (those that quarter their steps) also step to the vertex of the
+// parabola through a point and its two neighbours along an axis when none gains, and
+// then shrink the step sixteenfold while it stays above four times the tolerance, so
+// that the last step tried lies between the tolerance and four times it, as quartering
+// leaves it. Near a smooth maximum the vertex is far closer to it than the step, and the
+// search ends in fewer rounds; anywhere else the compass steps still climb to a point
+// no step of the last size improves.
+// The vertex's offset from the middle point of values f_minus, f0, f_plus at -step, 0,
+// +step: only where the parabola has its maximum between the neighbours (f0 above their
+// mean), else 0 (also for NaN). At most step / 2 when f0 is the largest of the three.
+inline double peak_vertex_offset(double f_minus, double f0, double f_plus, double step) {
+    const double curvature = 2 * f0 - f_minus - f_plus;
+    if (!(curvature > 0)) return 0;
+    const double d = 0.5 * step * (f_plus - f_minus) / curvature;
+    return std::isfinite(d) ? d : 0;
+}
+// The coarser searches' shrink after a round without a gain at step `step` (tolerance tol).
+inline double peak_vertex_shrink(double step, double tol) { return step / 16 > 4 * tol ? 1.0 / 16 : 0.25; }
 // The same search with the field of the set on its coarse grid already at hand
 // (peak_search_grid of the coil, its Bz and Br; null, or a grid of another shape: the
 // search samples it itself), e.g. from winding_grid_fields (field/winding_grid_fields.h),
 // and the compass search ending at steps of step_tolerance of the longer side (at least
-// PEAK_STEP_TOLERANCE). Near a smooth maximum the figure then falls short by about
-// step_tolerance^2 of itself, and the position is good to about step_tolerance.
+// PEAK_STEP_TOLERANCE). The figure is then |B| of the winding field the search evaluates
+// at the point found (fields' winding field: the exact sum to about 1e-12) rather than
+// the exact sum there; with the vertex steps it fell short of the finest search's by at
+// most 4e-15 of itself on the designer's layouts measured (a smooth maximum inside the
+// winding, others on its faces), and the position is good to about step_tolerance.
 ConductorPeak conductor_peak_field(CoilSetView set, int64_t index, const PeakFields* fields,
                                    const WindingGridField* coarse, double step_tolerance = PEAK_STEP_TOLERANCE);
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "field/coil_multipole.h"
+#include "field/multipole_inverses.h"
 
 namespace {
 
@@ -15,21 +16,6 @@ constexpr int STRIDE = L + 1;
 constexpr double HALF_PI = 1.5707963267948966;
 constexpr double MU0_OVER_PI = 4e-7;  // T m/A
 constexpr double INF = std::numeric_limits<double>::infinity();
-
-// 1 / k, 1 / (k (k + 1)): the recurrences multiply instead of dividing.
-struct Inverses {
-    double one[STRIDE + 2];
-    double pair[STRIDE + 1];
-};
-const Inverses& inverses() {
-    static const Inverses t = [] {
-        Inverses v{};
-        for (int k = 1; k < STRIDE + 2; ++k) v.one[k] = 1.0 / k;
-        for (int k = 1; k < STRIDE + 1; ++k) v.pair[k] = 1.0 / (double(k) * (k + 1));
-        return v;
-    }();
-    return t;
-}
 
 bool usable(const BlockCoil& c) {
     return std::isfinite(c.Z_left) && std::isfinite(c.Z_right) && std::isfinite(c.R_in) && std::isfinite(c.R_out) &&
@@ -233,7 +219,7 @@ void multipole_nodes_field(const MultipoleTree& tree, std::span<const int32_t> n
     r = std::fabs(r);
     double sum_bz = 0, sum_br = 0, sum_ap = 0;
     bool want_field = bz || br, want_aphi = aphi != nullptr;
-    const Inverses& inv = inverses();
+    const MultipoleInverses& inv = multipole_inverses();
     for (int32_t id : nodes) {
         const MultipoleNode& n = tree.nodes[size_t(id)];
         double zeta = z - n.centre, R = std::hypot(zeta, r);

@@ -87,6 +87,13 @@ MultipoleSplit multipole_split(const MultipoleTree& tree, double z0, double z1, 
 // are added to what they point at.
 void multipole_nodes_field(const MultipoleTree& tree, std::span<const int32_t> nodes, double z, double r,
                            int field_set, double* bz, double* br, int aphi_set, double* aphi);
+// The same sums at n points (z[i], r[i]) at once, every point served by every node
+// listed, on the vector units (the points across the lanes): bz[i], br[i], aphi[i] (any
+// array may be null) get what multipole_nodes_field adds at point i, bit for bit.
+// n <= 0 does nothing.
+void multipole_nodes_field_batch(const MultipoleTree& tree, std::span<const int32_t> nodes, const double* z,
+                                 const double* r, int64_t n, int field_set, double* bz, double* br, int aphi_set,
+                                 double* aphi);
 
 // The field (T) of all the tree's images at the point (z, r) (m, r >= 0): the series of
 // the nodes that serve the point whole and the exact field (field/exact_field.h) of the

@@ -21,6 +21,7 @@ WindingGrid peak_radial_grid(const BlockCoil& c);
 // The same search with |B_r| on that grid already at hand (the coil's
 // peak_radial_grid with Br of the set; null or another grid: the search samples it),
 // its compass steps ending at step_tolerance of the longer side (at least
-// PEAK_STEP_TOLERANCE, as conductor_peak_field).
+// PEAK_STEP_TOLERANCE, as conductor_peak_field; a coarser search also steps to the
+// parabolas' vertex and keeps the winding field's value at the point found).
 ConductorPeak peak_radial_field(CoilSetView set, int64_t index, const WindingField* field,
                                 const WindingGridField* grid, double step_tolerance = PEAK_STEP_TOLERANCE);

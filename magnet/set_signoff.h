@@ -5,11 +5,13 @@
 // coil's figures are computed by one thread alone, so they never depend on the number of
 // threads. The designer shows these figures to three or four digits: the peak searches
 // end at steps of SET_SIGNOFF_STEP_TOLERANCE of the winding's longer side instead of
-// coiltool's 1e-9 (quartering their steps where coiltool's halve them), which moves a
-// figure by about 1e-12 of itself near a smooth maximum
-// (the accuracy of the winding field the searches evaluate; 1.2e-10 at most for the
-// peak |B_r| of 200 pancakes in a row, 2e-11 for their load lines) and the peak's
-// position by about 1e-6 of the winding's size.
+// coiltool's 1e-9 (quartering their steps where coiltool's halve them, and stepping to
+// the vertex of the parabola through the last three values along each axis first) and
+// keep the winding field's value at the point found instead of summing every image
+// there again, which moves a figure by about 1e-12 of itself (the accuracy of the
+// winding field the searches evaluate; on the example, 40 x 5 cells, 200 pancakes in a
+// row and 40 x 5 layered coils at most 4e-15 for the peak |B| and 1.2e-12 for the peak
+// |B_r|) and the peak's position by about 1e-6 of the winding's size.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -206,6 +206,14 @@ TEST(CoilForcesPeak, MatchesDenseGridOverCrossSection) {
         EXPECT_TRUE(p.z >= k.Z_left && p.z <= k.Z_right && p.r >= k.R_in && p.r <= k.R_out) << c.name;
         FieldRZ f = exact_field(set, p.z, p.r);
         EXPECT_DOUBLE_EQ(p.b, std::hypot(f.Bz, f.Br)) << c.name;
+        // The designer's coarser search (steps to 1e-6 of the winding, vertex steps, the
+        // winding field's value kept): the same maximum, inside the cross-section.
+        ConductorPeak q = conductor_peak_field(set, c.index, nullptr, nullptr, 1e-6);
+        EXPECT_GE(q.b, dense * (1 - 1e-12)) << c.name;
+        EXPECT_NEAR(q.b, p.b, 1e-11 * p.b) << c.name;
+        EXPECT_TRUE(q.z >= k.Z_left && q.z <= k.Z_right && q.r >= k.R_in && q.r <= k.R_out) << c.name;
+        f = exact_field(set, q.z, q.r);
+        EXPECT_NEAR(q.b, std::hypot(f.Bz, f.Br), 1e-11 * q.b) << c.name;
     }
 }
 

@@ -95,6 +95,46 @@ TEST(MultipoleTree, SplitFieldEqualsDirectSum) {
     EXPECT_GT(served, 250);
 }
 
+// The series over many points at once against the one-point sums: the same bits at
+// every point (81 points per rectangle: a full block of the vector sums and a part of
+// one, radii of both signs), for the field and A_phi together and for B_r with A_phi
+// alone (as the pair sums ask); outputs are added to, and no point changes nothing.
+TEST(MultipoleTree, SeriesOverManyPointsAreTheOnePointSumsBitForBit) {
+    Structure s = layered(15, 4, 1.6);
+    std::vector<double> weights = {1, 1, 1, 1, 2, 3, 0.5, -1};
+    MultipoleTree tree = multipole_tree({s.coils, s.cell}, weights, 2);
+    const double rects[][4] = {{0, 0.05, 0.1, 0.15}, {3.4, 3.7, 0, 0.08}, {7.0, 7.4, 0.3, 0.9}};
+    for (const auto& q : rects) {
+        MultipoleSplit split = multipole_split(tree, q[0], q[1], q[2], q[3], 0);
+        ASSERT_FALSE(split.nodes.empty());
+        std::vector<double> z, r;
+        for (int a = 0; a < 9; ++a)
+            for (int b = 0; b < 9; ++b) {
+                z.push_back(q[0] + (q[1] - q[0]) * a / 8);
+                r.push_back((b % 2 ? -1 : 1) * (q[2] + (q[3] - q[2]) * b / 8));
+            }
+        const int64_t n = int64_t(z.size());
+        std::vector<double> bz(size_t(n), 1.0), br(size_t(n), -2.0), ap(size_t(n), 0.5), br_only(size_t(n), 0.0),
+            ap_only(size_t(n), 0.0);
+        multipole_nodes_field_batch(tree, split.nodes, z.data(), r.data(), n, 0, bz.data(), br.data(), 1, ap.data());
+        multipole_nodes_field_batch(tree, split.nodes, z.data(), r.data(), n, 0, nullptr, br_only.data(), 1,
+                                    ap_only.data());
+        for (int64_t i = 0; i < n; ++i) {
+            double one_bz = 1.0, one_br = -2.0, one_ap = 0.5, alone_br = 0, alone_ap = 0;
+            multipole_nodes_field(tree, split.nodes, z[size_t(i)], r[size_t(i)], 0, &one_bz, &one_br, 1, &one_ap);
+            multipole_nodes_field(tree, split.nodes, z[size_t(i)], r[size_t(i)], 0, nullptr, &alone_br, 1, &alone_ap);
+            EXPECT_EQ(bz[size_t(i)], one_bz) << i;
+            EXPECT_EQ(br[size_t(i)], one_br) << i;
+            EXPECT_EQ(ap[size_t(i)], one_ap) << i;
+            EXPECT_EQ(br_only[size_t(i)], alone_br) << i;
+            EXPECT_EQ(ap_only[size_t(i)], alone_ap) << i;
+        }
+    }
+    double untouched = 3.0;
+    multipole_nodes_field_batch(tree, {}, &untouched, &untouched, 0, 0, &untouched, nullptr, 0, nullptr);
+    EXPECT_EQ(untouched, 3.0);
+}
+
 // The field of a whole tree at a point against the exact field of every image summed
 // directly: in windings, in the bore, beside and far from the structure; a NaN
 // coordinate gives NaN, and coils without a field (J = 0) stay out as they add nothing.

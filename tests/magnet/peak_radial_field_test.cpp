@@ -44,6 +44,12 @@ TEST(PeakRadialField, ThinLoopBesideAWinding) {
         EXPECT_GE(p.b, best * (1 - 1e-6));
         EXPECT_LE(p.b, best * (1 + 1e-4));
         EXPECT_NEAR(std::fabs(loop_br(a, J * h * h, p.z, p.r)), p.b, 1e-5 * p.b);
+        // The designer's coarser search (steps to 1e-6 of the winding, vertex steps): the
+        // same maximum, inside the cross-section.
+        ConductorPeak q = peak_radial_field({coils, SINGLE_CELL}, 1, nullptr, nullptr, 1e-6);
+        EXPECT_NEAR(q.b, p.b, 1e-9 * p.b);
+        EXPECT_TRUE(q.z >= c.z0 && q.z <= c.z1 && q.r >= c.r0 && q.r <= c.r1);
+        EXPECT_NEAR(std::fabs(loop_br(a, J * h * h, q.z, q.r)), q.b, 1e-5 * q.b);
     }
 }
 
