@@ -538,13 +538,18 @@ PeakFields peak_fields(CoilSetView set) {
         }
         g = g_end;
     }
+    // The farthest bands' series, each coil's by one thread.
+    parallel_for(coils, 1, [&](int64_t begin, int64_t end) {
+        for (int64_t t = begin; t < end; ++t) {
+            PeakPlan& plan = plans[size_t(t)];
+            for (size_t e = 0; e < plan.field.bands.size(); ++e)
+                if (plan.band_of_entry[e] == 0 && !plan.nodes.empty())
+                    add_band_series(out.tree, plan, plan.field.bands[e]);
+        }
+    });
+    if (parallel_stopped()) return {};
     out.coils.resize(static_cast<size_t>(coils));
-    for (int64_t t = 0; t < coils; ++t) {
-        PeakPlan& plan = plans[size_t(t)];
-        for (size_t e = 0; e < plan.field.bands.size(); ++e)
-            if (plan.band_of_entry[e] == 0 && !plan.nodes.empty()) add_band_series(out.tree, plan, plan.field.bands[e]);
-        out.coils[size_t(t)] = std::move(plan.field);
-    }
+    for (int64_t t = 0; t < coils; ++t) out.coils[size_t(t)] = std::move(plans[size_t(t)].field);
     return out;
 }
 
