@@ -3,8 +3,11 @@
 #include "field/multipole_tree.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "field/coil_multipole.h"
 #include "field/multipole_inverses.h"
@@ -118,10 +121,23 @@ MultipoleTree multipole_tree(CoilSetView set, std::span<const double> cell_weigh
             c.Z_right += k * set.cell.period;
             t.images.push_back(c);
         }
-    // Each coil's own coefficients once; its images differ only by the shift.
+    // Each coil's own coefficients once; its images differ only by the shift. Coils whose
+    // half-length, radii and current density agree bit for bit (arrays of equal coils)
+    // have the same coefficients: those are computed once and copied.
     std::vector<double> own(size_t(coils) * STRIDE, 0.0);
-    for (int32_t j = 0; j < coils; ++j)
-        if (usable(set.coils[size_t(j)])) own_coefficients(set.coils[size_t(j)], &own[size_t(j) * STRIDE]);
+    std::map<std::array<uint64_t, 4>, int32_t> first_of_shape;
+    for (int32_t j = 0; j < coils; ++j) {
+        const BlockCoil& c = set.coils[size_t(j)];
+        if (!usable(c)) continue;
+        const auto [it, inserted] = first_of_shape.try_emplace(
+            {std::bit_cast<uint64_t>(0.5 * (c.Z_right - c.Z_left)), std::bit_cast<uint64_t>(c.R_in),
+             std::bit_cast<uint64_t>(c.R_out), std::bit_cast<uint64_t>(c.J)},
+            j);
+        if (inserted)
+            own_coefficients(c, &own[size_t(j) * STRIDE]);
+        else
+            std::copy_n(&own[size_t(it->second) * STRIDE], STRIDE, &own[size_t(j) * STRIDE]);
+    }
     for (int32_t i = 0; i < int32_t(t.images.size()); ++i)
         if (usable(t.images[size_t(i)])) t.order.push_back(i);
     if (t.order.empty()) return t;
