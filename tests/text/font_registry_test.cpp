@@ -2,6 +2,7 @@
 // keys and units, style matching, derived fonts and their names, the metrics
 // the programs read.
 #include <cmath>
+#include <cstdlib>
 
 #include "text/glyph_atlas.h"
 #include "text_fixture.h"
@@ -204,7 +205,8 @@ TEST_F(FontRegistryTest, RequestWithNoFontRegisteredUsesAPlaceholder) {
                       placeholder->height == 1 && placeholder->glyph_width['x'] == 1 &&
                       placeholder->texture_width == 1 && current_font == registered_fonts[1] &&
                       current_font->style.base == placeholder && current_font->style.width_scale == 1.5f;
-            std::exit(ok ? 0 : 3);
+            // Without exit's handlers: the fonts the emptied registry let go are not freed.
+            std::_Exit(ok ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
 }
