@@ -14,13 +14,13 @@
 // along z and r, clamped to the cross-section, halved when no step gains, at most 10000
 // moves) refines the maximum until the steps fall below 1e-9 of the cross-section's
 // size (a caller asking for a coarser end quarters them instead and steps to the
-// parabolas' vertex, peak_vertex_offset). During the search the images farther than twice the winding's longer side,
-// those from one to two and those from a half to one longer side away enter as three
-// bands, each through a Chebyshev interpolant of its field over the cross-section (to
-// about 1e-12 of it) where that costs less than summing the band at the search's
-// points; the farthest band's values
-// at the interpolation nodes take the multipole series of a tree of the set
-// (field/multipole_tree.h) where the series serve. The reported value is |B| of the
+// parabolas' vertex, peak_vertex_offset). During the search the images farther than
+// twice the winding's longer side, those from one to two and those from a half to one
+// longer side away enter as three bands, each through a Chebyshev interpolant of its
+// field over the cross-section (to about 1e-12 of it) where that costs less than summing
+// the band at the search's points; the farthest band's values at the interpolation nodes
+// take the multipole series of a tree of the set (field/multipole_tree.h) where the
+// series serve. The reported value is |B| of the
 // whole set, summed exactly, at the point found, so it never exceeds the true peak (the
 // coarser searches keep the value of the field they searched, within about 1e-12 of it).
 // Checked against brute-force grids on adversarial layouts (hot coils beside each face
