@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "field/gauss_legendre.h"
 #include "field/multipole_tree.h"
 #include "field/pair_share.h"
+#include "field/winding_grid_fields.h"
 #include "util/messages.h"
 #include "util/parallel.h"
 
@@ -443,7 +445,7 @@ ConductorPeak conductor_peak_field(CoilSetView set, int64_t index) {
     return conductor_peak_field(set, index, &fields);
 }
 
-PeakFields peak_fields(CoilSetView set) {
+PeakFields peak_fields(CoilSetView set, WindingGridCache* cache) {
     PeakFields out;
     if (coil_figures_refusal(set, nullptr) || image_count(set) < PEAK_TREE_MIN_IMAGES) return out;
     out.tree = multipole_tree(set, {}, 1);
@@ -503,6 +505,16 @@ PeakFields peak_fields(CoilSetView set) {
         if (k == 0 || tied(sorted[k]) != tied(sorted[k - 1])) starts.push_back(k);
     size_t groups = starts.size();
     starts.push_back(sorted.size());
+    // A shared term's key in the cache kept from one design to the next.
+    auto cache_key = [](const Term& t) {
+        WindingGridTermKey k;
+        std::copy(t.key, t.key + 6, k.key);
+        std::copy(t.radii, t.radii + 4, k.radii);
+        k.j = t.j;
+        return k;
+    };
+    std::map<WindingGridTermKey, std::vector<double>> next;  // this call's terms, for the next
+    size_t kept = 0;
     for (size_t g = 0; g < groups;) {
         size_t g_end = g, held = 0;
         while (g_end < groups && (g_end == g || held < PEAK_TERM_CHUNK)) {
@@ -511,9 +523,22 @@ PeakFields peak_fields(CoilSetView set) {
             ++g_end;
         }
         std::vector<std::vector<double>> values(g_end - g);
-        parallel_for(int64_t(g_end - g), 16, [&](int64_t begin, int64_t end) {
+        std::vector<int64_t> missing;  // groups of the chunk the cache does not hold
+        for (size_t q = g; q < g_end; ++q) {
+            const Term& term = terms[size_t(sorted[starts[q]])];
+            if (cache && term.key[0] >= 0) {
+                auto hit = cache->band_terms.find(cache_key(term));
+                if (hit != cache->band_terms.end()) {
+                    values[q - g] = hit->second;
+                    continue;
+                }
+            }
+            missing.push_back(int64_t(q - g));
+        }
+        parallel_for(int64_t(missing.size()), 16, [&](int64_t begin, int64_t end) {
             std::vector<double> z, r;
-            for (int64_t k = begin; k < end; ++k) {
+            for (int64_t m = begin; m < end; ++m) {
+                const int64_t k = missing[size_t(m)];
                 const Term& term = terms[size_t(sorted[starts[g + size_t(k)]])];
                 const PeakPlan& plan = plans[size_t(term.target)];
                 band_points(plan.field, plan.field.bands[size_t(term.entry)], z, r);
@@ -523,9 +548,12 @@ PeakFields peak_fields(CoilSetView set) {
                 exact_field_batch(one, z.data(), r.data(), int64_t(z.size()), v.data(), v.data() + z.size(), nullptr);
             }
         });
-        if (parallel_stopped()) return {};
+        if (parallel_stopped()) {
+            if (cache) cache->band_terms.clear();
+            return {};
+        }
         for (size_t q = g; q < g_end; ++q) {
-            const std::vector<double>& v = values[q - g];
+            std::vector<double>& v = values[q - g];
             for (size_t k = starts[q]; k < starts[q + 1]; ++k) {
                 const Term& term = terms[size_t(sorted[k])];
                 PeakInterpolant& p = plans[size_t(term.target)].field.bands[size_t(term.entry)];
@@ -535,9 +563,15 @@ PeakFields peak_fields(CoilSetView set) {
                     p.fr[m] += v[n + m];
                 }
             }
+            const Term& first = terms[size_t(sorted[starts[q]])];
+            if (cache && first.key[0] >= 0 && kept + v.size() <= WINDING_GRID_CACHE_MAX) {
+                kept += v.size();
+                next.emplace(cache_key(first), std::move(v));
+            }
         }
         g = g_end;
     }
+    if (cache) cache->band_terms = std::move(next);
     // The farthest bands' series, each coil's by one thread.
     parallel_for(coils, 1, [&](int64_t begin, int64_t end) {
         for (int64_t t = begin; t < end; ++t) {

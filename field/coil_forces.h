@@ -166,8 +166,13 @@ void winding_bands_on_grid(const WindingField& f, const WindingGrid& grid, doubl
 WindingGrid peak_search_grid(const BlockCoil& c);
 
 // What conductor_peak_field shares for the set (empty when the set is refused or has
-// too few images for a tree to pay).
-PeakFields peak_fields(CoilSetView set);
+// too few images for a tree to pay). cache (may be null) supplies the bands' terms the
+// last call computed and keeps this call's for the next (WindingGridCache::band_terms,
+// field/winding_grid_fields.h): a design changed in a few coils computes only the terms
+// of their pairs, the others the same numbers up to the rounding of the coils' positions,
+// as sharing gives.
+struct WindingGridCache;
+PeakFields peak_fields(CoilSetView set, WindingGridCache* cache = nullptr);
 // The same search with what peak_fields prepared (null or empty: nothing shared), for
 // callers that search every coil: the far images' field over the winding then comes
 // from the tree's series where it serves (field/multipole_tree.h) instead of each

@@ -31,6 +31,9 @@ struct WindingGridTermKey {
 };
 struct WindingGridCache {
     std::map<WindingGridTermKey, std::vector<double>> terms;
+    // The terms of peak_fields' bands (an image's field at a band's nodes), kept the same
+    // way; at most WINDING_GRID_CACHE_MAX numbers too.
+    std::map<WindingGridTermKey, std::vector<double>> band_terms;
 };
 constexpr size_t WINDING_GRID_CACHE_MAX = size_t(1) << 22;  // numbers (32 MB)
 

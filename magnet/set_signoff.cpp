@@ -11,7 +11,7 @@ bool set_signoff(CoilSetView set, const ConductorFile& conductors, int threads, 
                  std::vector<CoilSignoff>* out, WindingGridCache* cache) {
     const size_t coils = set.coils.size();
     out->assign(coils, coil_signoff(set, -1, NO_CONDUCTOR, 0));
-    const PeakFields fields = peak_fields(set);
+    const PeakFields fields = peak_fields(set, cache);
     if (stop && stop()) return false;
     const std::vector<SignoffGrids> grids = signoff_grid_fields(set, fields, conductors, cache);
     if (stop && stop()) return false;

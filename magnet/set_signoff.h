@@ -28,7 +28,8 @@ constexpr double SET_SIGNOFF_STEP_TOLERANCE = 1e-6;
 // conductor_peak_field give NaN for bad input), on `threads` threads (the caller's and threads - 1
 // more; clamped to 1..8). stop (may be null) is asked between coils, from every thread;
 // once it says true the work ends: false is returned and *out is incomplete. cache (may
-// be null) carries the grids' terms from one design to the next (a design changed in one
-// coil computes only the terms of its pairs; field/winding_grid_fields.h).
+// be null) carries the grids' and the peak fields' bands' terms from one design to the
+// next (a design changed in one coil computes only the terms of its pairs;
+// field/winding_grid_fields.h, peak_fields).
 bool set_signoff(CoilSetView set, const ConductorFile& conductors, int threads, const std::function<bool()>& stop,
                  std::vector<CoilSignoff>* out, WindingGridCache* cache = nullptr);

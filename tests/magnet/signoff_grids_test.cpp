@@ -98,6 +98,36 @@ TEST(SignoffGrids, TermsKeptFromTheLastDesignServeOnlyPairsThatDidNotChange) {
         }
 }
 
+// The peak fields' bands with the terms kept from the last design: the same values as
+// computed afresh, after two coils changed.
+TEST(SignoffGrids, BandTermsKeptFromTheLastDesignGiveTheFreshBands) {
+    std::vector<BlockCoil> coils = structure();
+    CoilSetView set = {coils, {8, 0.4}};
+    WindingGridCache cache;
+    peak_fields(set, &cache);
+    ASSERT_FALSE(cache.band_terms.empty());
+    coils[2].Z_left += 2e-3;
+    coils[2].Z_right += 2e-3;
+    coils[5].R_out += 0.01;
+    coils[5].J *= 1.5;
+    PeakFields kept = peak_fields(set, &cache), fresh = peak_fields(set);
+    ASSERT_EQ(kept.coils.size(), coils.size());
+    ASSERT_EQ(fresh.coils.size(), coils.size());
+    for (size_t i = 0; i < coils.size(); ++i) {
+        ASSERT_EQ(kept.coils[i].bands.size(), fresh.coils[i].bands.size()) << "coil " << i;
+        for (size_t e = 0; e < fresh.coils[i].bands.size(); ++e) {
+            const WindingBand &a = kept.coils[i].bands[e], &b = fresh.coils[i].bands[e];
+            ASSERT_EQ(a.fz.size(), b.fz.size());
+            double scale = 0;
+            for (size_t m = 0; m < b.fz.size(); ++m) scale = std::max(scale, std::hypot(b.fz[m], b.fr[m]));
+            for (size_t m = 0; m < b.fz.size(); ++m) {
+                ASSERT_NEAR(a.fz[m], b.fz[m], 1e-13 * scale) << "coil " << i << " band " << e << " node " << m;
+                ASSERT_NEAR(a.fr[m], b.fr[m], 1e-13 * scale) << "coil " << i << " band " << e << " node " << m;
+            }
+        }
+    }
+}
+
 TEST(SignoffGrids, SetFiguresMatchEachCoilSummedExactly) {
     std::vector<BlockCoil> coils = structure();
     CoilSetView set = {coils, {8, 0.4}};
