@@ -4,6 +4,7 @@
 // evaluated point by point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -42,6 +43,19 @@ ConductorFile conductors(int64_t n) {
     return f;
 }
 
+// Two sets of (Bz, Br) values at the same points agree to 1e-13 of the largest |B| of
+// the second (the reference); `where` names them in a failure.
+void expect_same_field(const std::vector<double>& az, const std::vector<double>& ar, const std::vector<double>& bz,
+                       const std::vector<double>& br, const std::string& where) {
+    ASSERT_EQ(az.size(), bz.size()) << where;
+    double scale = 0;
+    for (size_t m = 0; m < bz.size(); ++m) scale = std::max(scale, std::hypot(bz[m], br[m]));
+    for (size_t m = 0; m < bz.size(); ++m) {
+        ASSERT_NEAR(az[m], bz[m], 1e-13 * scale) << where << " point " << m;
+        ASSERT_NEAR(ar[m], br[m], 1e-13 * scale) << where << " point " << m;
+    }
+}
+
 TEST(SignoffGrids, GridFieldsEqualTheWindingFieldPointByPoint) {
     std::vector<BlockCoil> coils = structure();
     CoilSetView set = {coils, {8, 0.4}};
@@ -59,12 +73,7 @@ TEST(SignoffGrids, GridFieldsEqualTheWindingFieldPointByPoint) {
                 for (double rj : g.grid.r) z.push_back(zi), r.push_back(rj);
             std::vector<double> bz(z.size()), br(z.size());
             winding_field_batch(fields.coils[i], z.data(), r.data(), int64_t(z.size()), bz.data(), br.data());
-            double scale = 0;
-            for (size_t m = 0; m < z.size(); ++m) scale = std::max(scale, std::hypot(bz[m], br[m]));
-            for (size_t m = 0; m < z.size(); ++m) {
-                ASSERT_NEAR(g.bz[m], bz[m], 1e-13 * scale) << "coil " << i << " grid " << k << " point " << m;
-                ASSERT_NEAR(g.br[m], br[m], 1e-13 * scale) << "coil " << i << " grid " << k << " point " << m;
-            }
+            expect_same_field(g.bz, g.br, bz, br, "coil " + std::to_string(i) + " grid " + std::to_string(k));
         }
 }
 
@@ -88,13 +97,7 @@ TEST(SignoffGrids, TermsKeptFromTheLastDesignServeOnlyPairsThatDidNotChange) {
     for (size_t i = 0; i < coils.size(); ++i)
         for (size_t k = 0; k < layouts.size(); ++k) {
             const WindingGridField &a = kept[i][k], &b = fresh[i][k];
-            ASSERT_EQ(a.bz.size(), b.bz.size());
-            double scale = 0;
-            for (size_t m = 0; m < b.bz.size(); ++m) scale = std::max(scale, std::hypot(b.bz[m], b.br[m]));
-            for (size_t m = 0; m < b.bz.size(); ++m) {
-                ASSERT_NEAR(a.bz[m], b.bz[m], 1e-13 * scale) << "coil " << i << " grid " << k << " point " << m;
-                ASSERT_NEAR(a.br[m], b.br[m], 1e-13 * scale) << "coil " << i << " grid " << k << " point " << m;
-            }
+            expect_same_field(a.bz, a.br, b.bz, b.br, "coil " + std::to_string(i) + " grid " + std::to_string(k));
         }
 }
 
@@ -117,13 +120,7 @@ TEST(SignoffGrids, BandTermsKeptFromTheLastDesignGiveTheFreshBands) {
         ASSERT_EQ(kept.coils[i].bands.size(), fresh.coils[i].bands.size()) << "coil " << i;
         for (size_t e = 0; e < fresh.coils[i].bands.size(); ++e) {
             const WindingBand &a = kept.coils[i].bands[e], &b = fresh.coils[i].bands[e];
-            ASSERT_EQ(a.fz.size(), b.fz.size());
-            double scale = 0;
-            for (size_t m = 0; m < b.fz.size(); ++m) scale = std::max(scale, std::hypot(b.fz[m], b.fr[m]));
-            for (size_t m = 0; m < b.fz.size(); ++m) {
-                ASSERT_NEAR(a.fz[m], b.fz[m], 1e-13 * scale) << "coil " << i << " band " << e << " node " << m;
-                ASSERT_NEAR(a.fr[m], b.fr[m], 1e-13 * scale) << "coil " << i << " band " << e << " node " << m;
-            }
+            expect_same_field(a.fz, a.fr, b.fz, b.fr, "coil " + std::to_string(i) + " band " + std::to_string(e));
         }
     }
 }
