@@ -462,9 +462,7 @@ PeakFields peak_fields(CoilSetView set, WindingGridCache* cache) {
     // Shapes and offsets agreeing to PAIR_SHARE_QUANTUM of the pair's size count as
     // equal; windings thinner than PAIR_SHARE_MIN_SIDE of it are kept apart.
     struct Term {
-        int64_t key[6];  // target length, source length, offset (quanta); band, its nodes
-        double radii[4];
-        double j;
+        WindingGridTermKey k;  // key: target length, source length, offset (quanta); band, its nodes
         int64_t target, entry, image;  // coil, band entry, source image
     };
     std::vector<Term> terms;
@@ -475,44 +473,31 @@ PeakFields peak_fields(CoilSetView set, WindingGridCache* cache) {
             for (int32_t i : plan.band_images[plan.band_of_entry[e]]) {
                 const BlockCoil& b = out.tree.images[size_t(i)];
                 const PeakInterpolant& p = plan.field.bands[e];
-                Term term = {{0, 0, 0, plan.band_of_entry[e], int64_t(p.xz.size()), int64_t(p.xr.size())},
-                             {a.R_in, a.R_out, b.R_in, b.R_out},
-                             b.J,
+                Term term = {{{0, 0, 0, plan.band_of_entry[e], int64_t(p.xz.size()), int64_t(p.xr.size())},
+                              {a.R_in, a.R_out, b.R_in, b.R_out},
+                              b.J},
                              t,
                              int64_t(e),
                              i};
                 // A pair that shares with none is never equal to another term.
-                if (!pair_share_key(a, b, term.key)) term.key[0] = -1 - int64_t(terms.size());
+                if (!pair_share_key(a, b, term.k.key)) term.k.key[0] = -1 - int64_t(terms.size());
                 terms.push_back(term);
             }
     }
     std::vector<int64_t> sorted(terms.size());
     for (size_t k = 0; k < sorted.size(); ++k) sorted[k] = int64_t(k);
-    auto tied = [&](int64_t k) {
-        const Term& x = terms[size_t(k)];
-        return std::tie(x.key[0], x.key[1], x.key[2], x.key[3], x.key[4], x.key[5], x.radii[0], x.radii[1], x.radii[2],
-                        x.radii[3], x.j);
-    };
-    std::sort(sorted.begin(), sorted.end(), [&](int64_t a, int64_t b) {
-        return tied(a) < tied(b) || (tied(a) == tied(b) && a < b);
-    });
+    auto less = [&](int64_t a, int64_t b) { return terms[size_t(a)].k < terms[size_t(b)].k; };
+    auto tied = [&](int64_t a, int64_t b) { return !less(a, b) && !less(b, a); };
+    std::sort(sorted.begin(), sorted.end(), [&](int64_t a, int64_t b) { return less(a, b) || (tied(a, b) && a < b); });
     // Equal terms are contiguous in `sorted`. Each group's values are computed once, a
     // chunk of groups at a time (at most PEAK_TERM_CHUNK numbers held), and added to
     // every member's band in the order of `sorted`, which fixes the order of the sums for
     // any number of threads.
     std::vector<size_t> starts;
     for (size_t k = 0; k < sorted.size(); ++k)
-        if (k == 0 || tied(sorted[k]) != tied(sorted[k - 1])) starts.push_back(k);
+        if (k == 0 || !tied(sorted[k], sorted[k - 1])) starts.push_back(k);
     size_t groups = starts.size();
     starts.push_back(sorted.size());
-    // A shared term's key in the cache kept from one design to the next.
-    auto cache_key = [](const Term& t) {
-        WindingGridTermKey k;
-        std::copy(t.key, t.key + 6, k.key);
-        std::copy(t.radii, t.radii + 4, k.radii);
-        k.j = t.j;
-        return k;
-    };
     std::map<WindingGridTermKey, std::vector<double>> next;  // this call's terms, for the next
     size_t kept = 0;
     for (size_t g = 0; g < groups;) {
@@ -526,10 +511,10 @@ PeakFields peak_fields(CoilSetView set, WindingGridCache* cache) {
         std::vector<int64_t> missing;  // groups of the chunk the cache does not hold
         for (size_t q = g; q < g_end; ++q) {
             const Term& term = terms[size_t(sorted[starts[q]])];
-            if (cache && term.key[0] >= 0) {
-                auto hit = cache->band_terms.find(cache_key(term));
+            if (cache && term.k.key[0] >= 0) {
+                auto hit = cache->band_terms.find(term.k);
                 if (hit != cache->band_terms.end()) {
-                    values[q - g] = hit->second;
+                    values[q - g] = std::move(hit->second);  // the cache is replaced at the end
                     continue;
                 }
             }
@@ -564,9 +549,9 @@ PeakFields peak_fields(CoilSetView set, WindingGridCache* cache) {
                 }
             }
             const Term& first = terms[size_t(sorted[starts[q]])];
-            if (cache && first.key[0] >= 0 && kept + v.size() <= WINDING_GRID_CACHE_MAX) {
+            if (cache && first.k.key[0] >= 0 && kept + v.size() <= WINDING_GRID_CACHE_MAX) {
                 kept += v.size();
-                next.emplace(cache_key(first), std::move(v));
+                next.emplace(first.k, std::move(v));
             }
         }
         g = g_end;

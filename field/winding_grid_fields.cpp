@@ -99,7 +99,7 @@ std::vector<std::vector<WindingGridField>> winding_grid_fields(
         for (size_t q = g; q < g_end; ++q) {
             const Term& term = terms[size_t(sorted[starts[q]])];
             auto hit = cache && term.k.key[0] >= 0 ? cache->terms.find(term.k) : cache_end;
-            if (hit != cache_end) values[q - g] = hit->second;
+            if (hit != cache_end) values[q - g] = std::move(hit->second);  // the cache is replaced at the end
             else missing.push_back(int64_t(q - g));
         }
         parallel_for(int64_t(missing.size()), 1, [&](int64_t begin, int64_t end) {
