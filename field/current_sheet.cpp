@@ -42,9 +42,15 @@ using D = hn::ScalableTag<double>;
 using V = hn::Vec<D>;
 using M = hn::Mask<D>;
 
-using field_simd::HWY_NAMESPACE::Recip;
+// Division and square root by the hardware's exactly rounded operations on every
+// instruction set: the sums of one point run a few vectors at a time, one Landen step
+// after another, so the operations' latency sets the time, and there the hardware's
+// units beat the refined 14-bit estimates the loop sums use (field/term_vectors-inl.h).
+// 1/sqrt, which would take a root and then a division, is formed as the loop sums form
+// it (from the estimate on AVX-512, a shorter chain).
+HWY_INLINE V Recip(D d, V x) { return hn::Div(hn::Set(d, 1.0), x); }
+HWY_INLINE V SqrtOf(D, V x) { return hn::Sqrt(x); }
 using field_simd::HWY_NAMESPACE::RSqrt;
-using field_simd::HWY_NAMESPACE::SqrtOf;
 
 // The A_phi bracket near the axis: q * integral of s c / ((1 - q s) sqrt(1 - k2 s)) over
 // [0, pi/2] (s = sin^2 t, c = cos^2 t). Analytic in |Im t| < acosh(2) for q, k2 <= 1/4,

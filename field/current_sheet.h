@@ -49,7 +49,8 @@ constexpr int SHEET_MAX_TERMS = 64;
 // added lane by lane in vector order and the lanes then across, an order fixed by n and
 // the vector width, so a given input gives the same bits on a given instruction set, and
 // the field alone the same bits as the field with A_phi (the sets differ in the last
-// bits: AVX-512 forms reciprocals and square roots from the hardware estimates). A point on a sheet's
+// bits: they add the lanes in another order, and AVX-512 forms 1/sqrt from the hardware's
+// estimate). A point on a sheet's
 // edge (rho = a, zeta = 0) gives a large but finite term. Tiny radii do not underflow into
 // NaN as long as a + rho and the distances to the sheet ends are above about 1e-150.
 SheetSums sheet_end_sums(const double* u, const double* zeta, const double* w, int n, const SheetPoint& pt,

@@ -168,15 +168,66 @@ void integrate_radii(const ScaledPoint& pt, const SheetEnd& end, double lo, doub
 }
 
 // integrate_radii for the usual case of one rule on the whole piece, without its call:
-// the same nodes, and the split pieces by integrate_radii itself.
+// the same nodes, and the split pieces by integrate_radii itself; n is the one rule's node
+// count (nodes_for of the piece's ellipse).
 template <bool WITH_APHI>
-inline void integrate_radii_first(const ScaledPoint& pt, const SheetEnd& end, double lo, double hi,
-                                  double min_piece, Nodes& nodes, Terms& t) {
-    int n = nodes_for(bernstein_major(lo, hi, -pt.base_minus_rho, std::fabs(end.zeta)));
+inline void integrate_radii_counted(const ScaledPoint& pt, const SheetEnd& end, double lo, double hi, int n,
+                                    double min_piece, Nodes& nodes, Terms& t) {
     if (n <= MAX_NODES)
         integrate_piece<WITH_APHI>(pt, end, lo, hi, n, nodes, t);
     else
         integrate_radii<WITH_APHI>(pt, end, lo, hi, min_piece, nodes, t);
+}
+// The same, with the node count found here.
+template <bool WITH_APHI>
+inline void integrate_radii_first(const ScaledPoint& pt, const SheetEnd& end, double lo, double hi,
+                                  double min_piece, Nodes& nodes, Terms& t) {
+    int n = nodes_for(bernstein_major(lo, hi, -pt.base_minus_rho, std::fabs(end.zeta)));
+    integrate_radii_counted<WITH_APHI>(pt, end, lo, hi, n, min_piece, nodes, t);
+}
+
+// One end's terms over the whole radial interval [0, width] when the point's radius lies
+// inside it (at u_pt) and the point is off the end's plane, by one rule rather than a rule
+// on either side of u_pt. An end term is not smooth at the point's radius: its Bz jumps
+// there by sign(zeta) pi/2 (the semi-infinite sheet passing through the point) and its
+// A_phi has a kink, and besides these the term is analytic at a = rho (its nearest
+// singularities are a = rho +- i zeta). The jump and the kink are those of the infinite
+// sheet shared out between the two ends, in scaled units
+//     Bz:    sign(zeta) (pi/4) sign(a - rho)
+//     A_phi: -sign(zeta) (pi/8) |a - rho| (a + rho) / rho
+// so the rule sums the end terms less these parts (its own sum of them is taken off) and
+// their integrals are added in closed form. Used for an end when its one rule needs fewer
+// nodes than the two pieces' rules, which is so for the end farther from the point; only
+// where rho >= WHOLE_RULE_MIN_RHO, where the A_phi part stays the size of the terms.
+constexpr double WHOLE_RULE_MIN_RHO = 0.25;
+template <bool WITH_APHI>
+void integrate_across_point(const ScaledPoint& pt, const SheetEnd& end, int n, Nodes& nodes, Terms& t) {
+    integrate_piece<WITH_APHI>(pt, end, 0, pt.width, n, nodes, t);
+    GaussLegendreRule rule = gauss_legendre_rule(n);
+    const double half = 0.5 * pt.width;
+    const double sign_zeta = end.zeta > 0 ? 1.0 : -1.0;
+    // The rule's sums of the two parts (x = a - rho at its nodes, as the sheet kernel
+    // forms it) and their integrals over x in [-left, right].
+    double above = 0, below = 0, kink_rule = 0;  // weights of the nodes beyond and short of rho
+    for (int i = 0; i < rule.n; ++i) {
+        const double x = pt.base_minus_rho + (half + half * rule.x[i]);
+        const double w = half * rule.w[i];
+        above += x > 0 ? w : 0.0;
+        below += x < 0 ? w : 0.0;
+        if constexpr (WITH_APHI) kink_rule += w * (std::fabs(x) * (x + 2 * pt.rho));
+    }
+    const double step_rule = above - below;
+    const double left = -pt.base_minus_rho, right = pt.width - left;
+    const double step_exact = right - left;
+    const double b_scale = end.sign * sign_zeta * (M_PI / 4);
+    t.bz += b_scale * (step_exact - step_rule);
+    t.size_b += std::fabs(b_scale) * (pt.width + std::fabs(step_exact));
+    if constexpr (WITH_APHI) {
+        const double kink_exact = (right * right * right - left * left * left) / 3 + pt.rho * (right * right + left * left);
+        const double a_scale = -end.sign * sign_zeta * (M_PI / 8) / pt.rho;
+        t.aphi += a_scale * (kink_exact - kink_rule);
+        t.size_aphi += std::fabs(a_scale) * (std::fabs(kink_exact) + kink_rule);
+    }
 }
 
 // Nodes of a single Gauss-Legendre rule on [lo, hi] for singularities at (+-x, y), or
@@ -273,14 +324,39 @@ void sheets_and_loops(const BlockCoil& c, double r, const ScaledPoint& pt, Terms
     Nodes nodes;
     const SheetEnd ends[2] = {{pt.zeta_left, 1.0}, {pt.zeta_right, -1.0}};
     if (0 < u_pt && u_pt < width) {
-        if (u_pt > TINY_PIECE)
-            for (const SheetEnd& end : ends) integrate_radii_first<WITH_APHI>(pt, end, 0, u_pt, min_piece, nodes, t);
-        else
+        // Node counts of the pieces either side of the point's radius, per end; an end is
+        // summed instead by one rule across that radius where this takes fewer nodes.
+        const bool inner = u_pt > TINY_PIECE, outer = width - u_pt > TINY_PIECE;
+        int n_inner[2] = {0, 0}, n_outer[2] = {0, 0};
+        bool whole[2] = {false, false};
+        for (int e = 0; e < 2; ++e) {
+            // The three ellipses (bernstein_major) from the singularity's distances to
+            // the interval's ends and to the point's radius (dz itself).
+            const double dz = std::fabs(ends[e].zeta);
+            const double d_in = std::sqrt(u_pt * u_pt + dz * dz);
+            const double d_out = std::sqrt((u_pt - width) * (u_pt - width) + dz * dz);
+            if (inner) n_inner[e] = nodes_for((d_in + dz) * (1 / u_pt));
+            if (outer) n_outer[e] = nodes_for((dz + d_out) * (1 / (width - u_pt)));
+            if (inner && outer && pt.rho >= WHOLE_RULE_MIN_RHO && dz > 0) {
+                const int n = nodes_for((d_in + d_out) * (1 / width));
+                if (n <= MAX_NODES && n < n_inner[e] + n_outer[e]) {
+                    whole[e] = true;
+                    integrate_across_point<WITH_APHI>(pt, ends[e], n, nodes, t);
+                }
+            }
+        }
+        if (inner) {
+            for (int e = 0; e < 2; ++e)
+                if (!whole[e])
+                    integrate_radii_counted<WITH_APHI>(pt, ends[e], 0, u_pt, n_inner[e], min_piece, nodes, t);
+        } else {
             integrate_tiny_inner_part<WITH_APHI>(pt, t);
+        }
         // A part this narrow beside the outer radius carries nothing the sum can hold.
-        if (width - u_pt > TINY_PIECE)
-            for (const SheetEnd& end : ends)
-                integrate_radii_first<WITH_APHI>(pt, end, u_pt, width, min_piece, nodes, t);
+        if (outer)
+            for (int e = 0; e < 2; ++e)
+                if (!whole[e])
+                    integrate_radii_counted<WITH_APHI>(pt, ends[e], u_pt, width, n_outer[e], min_piece, nodes, t);
     } else {
         for (const SheetEnd& end : ends) integrate_radii_first<WITH_APHI>(pt, end, 0, width, min_piece, nodes, t);
     }
@@ -304,19 +380,24 @@ Terms coil_terms(const BlockCoil& c, double z, double r) {
     if (std::isinf(z) || std::isinf(r)) return out;
     double scale = c.R_out;
     double half_length = 0.5 * (c.Z_right - c.Z_left);
-    ScaledPoint pt = {r / scale,
-                      (z - c.Z_left) / scale,
-                      (z - c.Z_right) / scale,
-                      (z - (c.Z_left + half_length)) / scale,
-                      half_length / scale,
-                      c.R_in / scale,
-                      (c.R_out - c.R_in) / scale,
-                      (c.R_in - r) / scale};
+    // By the reciprocal where it and the products stay normal: one division, not eight.
+    const double inv_scale = 1 / scale;
+    const bool by_reciprocal = scale > 1e-290 && scale < 1e290;
+    const auto scaled = [&](double x) { return by_reciprocal ? x * inv_scale : x / scale; };
+    ScaledPoint pt = {scaled(r),
+                      scaled(z - c.Z_left),
+                      scaled(z - c.Z_right),
+                      scaled(z - (c.Z_left + half_length)),
+                      scaled(half_length),
+                      scaled(c.R_in),
+                      scaled(c.R_out - c.R_in),
+                      scaled(c.R_in - r)};
     if (!(pt.rho <= FAR_LIMIT) || !(std::min(std::fabs(pt.zeta_left), std::fabs(pt.zeta_right)) <= FAR_LIMIT))
         return out;
     Terms t;
-    double distance = std::sqrt(pt.rho * pt.rho + pt.zeta_mid * pt.zeta_mid);
-    if (distance >= MULTIPOLE_MIN_DISTANCE * std::sqrt(1 + pt.half_length * pt.half_length)) {
+    // distance >= MULTIPOLE_MIN_DISTANCE * sqrt(1 + half_length^2), in squares.
+    const double distance2 = pt.rho * pt.rho + pt.zeta_mid * pt.zeta_mid;
+    if (distance2 >= MULTIPOLE_MIN_DISTANCE * MULTIPOLE_MIN_DISTANCE * (1 + pt.half_length * pt.half_length)) {
         // Far away: the multipole expansion, exact to double precision there.
         MultipoleField f = coil_multipole_field(pt.base, pt.width, pt.half_length, pt.zeta_mid, pt.rho, WITH_APHI);
         t.bz = f.bz;

@@ -17,10 +17,14 @@
 // The end terms of the sheets are summed over a, each end on its own, by composite
 // Gauss-Legendre quadrature in the offset u = a - R_in (so that a winding 1e-8 m thick
 // at 1 m keeps its thickness and the point its distance to the winding to full
-// precision): the radial interval is split at the point's own r when it lies inside it,
-// and each piece gets a node count from the Bernstein ellipse of the end term's nearest
-// complex singularity (a = r +- i dz, dz = distance from z to that end's plane; the end
-// farther away needs fewer nodes), refined geometrically towards it when it is close
+// precision): when the point's own r lies inside the radial interval, an end term jumps
+// there (Bz by sign(dz) pi/2 in units of mu0 K / pi, A_phi has a kink), so the interval is
+// split at r, or, where one rule over the whole interval takes fewer nodes (the end
+// farther from the point), summed whole with the jump and kink taken out and added back
+// in closed form. Each piece gets a node count from the Bernstein ellipse of the end
+// term's nearest complex singularity (a = r +- i dz, dz = distance from z to that end's
+// plane; the end farther away needs fewer nodes), refined geometrically towards it when
+// it is close
 // (points inside the winding, on its faces and corners, and just outside it). Sheets inside a point less than 1e-30 R_out beyond R_in (near the axis of a
 // winding with R_in = 0) are summed in units of r, where their sizes neither underflow
 // nor lose digits.

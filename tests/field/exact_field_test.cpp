@@ -131,6 +131,15 @@ TEST(ExactField, OutsideTheWindingMatchesLoopsIntegratedOverTheCrossSection) {
         {EXAMPLE[0], -0.2, 0.95, 8, 8},   // beside the outer face
         {EXAMPLE[0], 2.0, 1.5, 8, 8},     // farther out
         {EXAMPLE[1], 0.0, 0.3, 8, 8},     // beyond the left end face
+        // Beyond an end at radii within the winding's, where one end's terms are summed
+        // across the point's radius in one rule: at the middle radius (a node of an odd
+        // rule falls on the point's radius), near the inner and the outer radius, from
+        // close by to far.
+        {EXAMPLE[0], 0.6, 0.45, 16, 32},
+        {EXAMPLE[0], 1.0, 0.45, 8, 8},
+        {EXAMPLE[0], 1.7, 0.45, 8, 8},
+        {EXAMPLE[0], -1.6, 0.2, 8, 8},
+        {EXAMPLE[0], 2.5, 0.7, 8, 8},
         {solid, 0.3, 0.1, 8, 8},          // solid cylinder, beyond an end
         {long_thin, 2.5, 0.11, 4, 32},    // long thin coil, beyond an end
         {long_thin, 0.0, 0.2, 4, 64},     // long thin coil, beside it
@@ -163,6 +172,8 @@ TEST(ExactField, InsideAndOnTheWindingMatchesBiotSavartQuadrature) {
     };
     const Case cases[] = {
         {&c, 0.1, 0.5, true},         // inside, mid-plane
+        {&c, 0.25, 0.575, true},      // inside, at the winding's middle radius
+        {&c, -0.05, 0.3, true},       // inside, near the inner radius
         {&c, 0.299, 0.6, true},       // inside, 1 mm from the right end face
         {&c, 0.0, 0.15, false},       // on the inner face
         {&c, 0.2, 1.0, true},         // on the outer face
