@@ -27,6 +27,7 @@
 #include "designer/optimise_ahead.h"
 #include "designer/pion_overlay.h"
 #include "designer/repeat_key.h"
+#include "util/heap_reuse.h"
 #include "util/messages.h"
 #include "shell/blend.h"
 #include "shell/clock.h"
@@ -163,6 +164,8 @@ void start_margin_worker() {
 // ---- Start-up ----
 
 void designer_startup() {
+    // Frames reuse their large buffers rather than faulting them in again every frame.
+    keep_freed_memory_for_reuse();
     // The fonts live as long as the window; a second start-up in the same window keeps them.
     static bool fonts_registered = false;
     if (!fonts_registered) load_builtin_fonts();
