@@ -203,15 +203,14 @@ constexpr double WHOLE_RULE_MIN_RHO = 0.25;
 template <bool WITH_APHI>
 void integrate_across_point(const ScaledPoint& pt, const SheetEnd& end, int n, Nodes& nodes, Terms& t) {
     integrate_piece<WITH_APHI>(pt, end, 0, pt.width, n, nodes, t);
-    GaussLegendreRule rule = gauss_legendre_rule(n);
-    const double half = 0.5 * pt.width;
     const double sign_zeta = end.zeta > 0 ? 1.0 : -1.0;
-    // The rule's sums of the two parts (x = a - rho at its nodes, as the sheet kernel
-    // forms it) and their integrals over x in [-left, right].
+    // The rule's sums of the two parts over the nodes just added (x = a - rho, as the
+    // sheet kernel forms it; the stored weights carry the end's sign) and their integrals
+    // over x in [-left, right].
     double above = 0, below = 0, kink_rule = 0;  // weights of the nodes beyond and short of rho
-    for (int i = 0; i < rule.n; ++i) {
-        const double x = pt.base_minus_rho + (half + half * rule.x[i]);
-        const double w = half * rule.w[i];
+    for (int i = nodes.n - n; i < nodes.n; ++i) {
+        const double x = pt.base_minus_rho + nodes.u[i];
+        const double w = end.sign * nodes.w[i];
         above += x > 0 ? w : 0.0;
         below += x < 0 ? w : 0.0;
         if constexpr (WITH_APHI) kink_rule += w * (std::fabs(x) * (x + 2 * pt.rho));

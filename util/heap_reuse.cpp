@@ -6,13 +6,10 @@
 #include <malloc.h>
 #endif
 
-bool keep_freed_memory_for_reuse() {
+void keep_freed_memory_for_reuse() {
 #if defined(__GLIBC__)
     // 32 MB is the largest threshold the allocator takes on 64-bit systems.
-    const bool mmap_set = mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024) == 1;
-    const bool trim_set = mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024) == 1;
-    return mmap_set && trim_set;
-#else
-    return false;
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
 #endif
 }

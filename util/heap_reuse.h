@@ -6,5 +6,5 @@
 #pragma once
 
 // Large allocations (up to 32 MB) come from the heap, and up to 128 MB freed at its top
-// stay there. Returns false where the C library offers no such setting (nothing changes).
-bool keep_freed_memory_for_reuse();
+// stay there. Nothing changes where the C library offers no such setting.
+void keep_freed_memory_for_reuse();
